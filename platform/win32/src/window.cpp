@@ -1,0 +1,155 @@
+#include "win32/window.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEvent>
+#include <QObject>
+#include <QPointer>
+#include <QTimer>
+
+#include <map>
+#include <unordered_map>
+#include <utility>
+
+namespace {
+
+class PostedMessageEvent : public QEvent {
+ public:
+  static QEvent::Type EventType() {
+    static const auto type = static_cast<QEvent::Type>(QEvent::registerEventType());
+    return type;
+  }
+  PostedMessageEvent(HWND h, UINT m, WPARAM w, LPARAM l)
+      : QEvent(EventType()), hwnd(h), message(m), wParam(w), lParam(l) {}
+  HWND hwnd;
+  UINT message;
+  WPARAM wParam;
+  LPARAM lParam;
+};
+
+class Dispatcher : public QObject {
+ public:
+  bool event(QEvent* e) override {
+    if (e->type() == PostedMessageEvent::EventType()) {
+      auto* pm = static_cast<PostedMessageEvent*>(e);
+      if (IWindowTarget* t = LookupWindowTarget(pm->hwnd)) t->HandleWindowMessage(pm->message, pm->wParam, pm->lParam);
+      return true;
+    }
+    return QObject::event(e);
+  }
+};
+
+struct State {
+  std::uintptr_t nextHandle = 1;
+  std::unordered_map<std::uintptr_t, IWindowTarget*> targets;
+  std::map<std::pair<std::uintptr_t, UINT_PTR>, QTimer*> timers;
+  QPointer<Dispatcher> dispatcher;
+};
+
+State& state() {
+  static State s;
+  return s;
+}
+
+Dispatcher* dispatcher() {
+  State& s = state();
+  if (!s.dispatcher) {
+    if (!QCoreApplication::instance()) return nullptr;
+    // Parented to the application so it lives exactly as long as the loop.
+    s.dispatcher = new Dispatcher;
+    s.dispatcher->moveToThread(QCoreApplication::instance()->thread());
+    s.dispatcher->setParent(QCoreApplication::instance());
+  }
+  return s.dispatcher.data();
+}
+
+void killTimersOf(std::uintptr_t key) {
+  auto& timers = state().timers;
+  for (auto it = timers.begin(); it != timers.end();) {
+    if (it->first.first == key) {
+      it->second->stop();
+      it->second->deleteLater();
+      it = timers.erase(it);
+    } else {
+      ++it;
+    }
+  }
+}
+
+}  // namespace
+
+HWND RegisterWindowTarget(IWindowTarget* target) {
+  if (!target) return nullptr;
+  State& s = state();
+  const std::uintptr_t key = s.nextHandle++;
+  s.targets[key] = target;
+  return HandleFromNumber<HWND>(key);
+}
+
+void UnregisterWindowTarget(HWND hwnd) {
+  const auto key = NumberFromHandle(hwnd);
+  state().targets.erase(key);
+  killTimersOf(key);
+}
+
+IWindowTarget* LookupWindowTarget(HWND hwnd) {
+  auto& targets = state().targets;
+  auto it = targets.find(NumberFromHandle(hwnd));
+  return it == targets.end() ? nullptr : it->second;
+}
+
+BOOL IsWindow(HWND hwnd) { return LookupWindowTarget(hwnd) != nullptr; }
+
+BOOL PostMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (!IsWindow(hwnd)) return FALSE;
+  Dispatcher* d = dispatcher();
+  if (!d) return FALSE;
+  QCoreApplication::postEvent(d, new PostedMessageEvent(hwnd, message, wParam, lParam));
+  return TRUE;
+}
+
+LRESULT SendMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  IWindowTarget* t = LookupWindowTarget(hwnd);
+  return t ? t->HandleWindowMessage(message, wParam, lParam) : 0;
+}
+
+UINT_PTR SetTimer(HWND hwnd, UINT_PTR nIDEvent, UINT uElapse, TIMERPROC proc) {
+  if (!IsWindow(hwnd) || !QCoreApplication::instance()) return 0;
+  const auto key = NumberFromHandle(hwnd);
+  auto& timers = state().timers;
+  QTimer*& timer = timers[{key, nIDEvent}];
+  if (!timer) {
+    timer = new QTimer(QCoreApplication::instance());
+    timer->setTimerType(Qt::CoarseTimer);
+  } else {
+    QObject::disconnect(timer, nullptr, nullptr, nullptr);
+  }
+  QObject::connect(timer, &QTimer::timeout, [hwnd, nIDEvent, proc] {
+    if (proc) {
+      if (IsWindow(hwnd)) proc(hwnd, WM_TIMER, nIDEvent, GetTickCount());
+    } else if (IWindowTarget* t = LookupWindowTarget(hwnd)) {
+      t->HandleWindowMessage(WM_TIMER, nIDEvent, 0);
+    }
+  });
+  timer->start(static_cast<int>(uElapse == 0 ? 1 : uElapse));
+  return nIDEvent;
+}
+
+BOOL KillTimer(HWND hwnd, UINT_PTR nIDEvent) {
+  auto& timers = state().timers;
+  auto it = timers.find({NumberFromHandle(hwnd), nIDEvent});
+  if (it == timers.end()) return FALSE;
+  it->second->stop();
+  it->second->deleteLater();
+  timers.erase(it);
+  return TRUE;
+}
+
+DWORD GetTickCount() {
+  static QElapsedTimer clock = [] {
+    QElapsedTimer t;
+    t.start();
+    return t;
+  }();
+  return static_cast<DWORD>(clock.elapsed());
+}
