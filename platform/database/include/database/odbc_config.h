@@ -1,0 +1,27 @@
+// Where the console's ODBC data sources are defined.
+//
+// User data sources live in "odbc.ini" in the console's configuration folder
+// (under ORLIX_HOME when that is set), so tests and users never share one. An
+// ODBCINI set in the environment before the first connection wins.
+#pragma once
+
+#include <map>
+#include <string>
+
+namespace orlix::db {
+
+// The user data-source file in force; points the driver manager at it.
+std::string UseUserDsnFile();
+
+// Key/value pairs of one data-source section.
+using DsnSettings = std::map<std::string, std::string>;
+
+// Reads the section [dsn] of an odbc.ini file. FALSE when file or section is missing.
+bool ReadDsnSection(const std::string& file, const std::string& dsn, DsnSettings& out);
+
+// Replaces (or adds) the section [dsn], keeping every other section as it stands.
+// The file is rewritten atomically and kept private to the user (0600).
+bool WriteDsnSection(const std::string& file, const std::string& dsn, const DsnSettings& settings,
+                     std::string& error);
+
+}  // namespace orlix::db
