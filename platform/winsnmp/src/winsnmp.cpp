@@ -1,0 +1,808 @@
+#include "winsnmp/winsnmp.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+
+#include <net-snmp/net-snmp-config.h>
+#include <net-snmp/net-snmp-includes.h>
+#include <net-snmp/library/large_fd_set.h>
+
+#include <QSocketNotifier>
+#include <QTimer>
+#include <QtGlobal>
+
+#include <cstdlib>
+#include <cstring>
+#include <deque>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "internal.h"
+#include "model.h"
+#include "settings.h"
+#include "win32/window.h"
+
+namespace orlix::winsnmp {
+namespace {
+
+using Key = std::uintptr_t;
+
+struct Message {
+  std::uint32_t src = 0;  // addresses in network order
+  std::uint32_t dst = 0;
+  std::string community;
+  Pdu pdu;
+};
+
+struct Registration {
+  bool anySource = true;
+  std::uint32_t source = 0;
+  bool anyCommunity = true;
+  std::string community;
+  bool operator==(const Registration&) const = default;
+};
+
+// One net-snmp session: requests of one WinSNMP session to one agent with one community.
+struct AgentLink {
+  Key session = 0;
+  std::uint32_t agent = 0;
+  std::string community;
+  void* sessp = nullptr;
+  int sock = -1;
+  QSocketNotifier* notifier = nullptr;
+  QTimer* timer = nullptr;
+};
+
+struct Session {
+  HWND hwnd = nullptr;
+  UINT msg = 0;
+  std::deque<Message> queue;
+  std::vector<Registration> registrations;
+  std::vector<std::unique_ptr<AgentLink>> links;
+  SNMPAPI_STATUS lastError = 0;
+};
+
+struct Entity {
+  Key session = 0;
+  std::uint32_t addr = 0;
+};
+
+struct Context {
+  Key session = 0;
+  std::string community;
+};
+
+struct PduObject {
+  Key session = 0;
+  Pdu pdu;
+};
+
+struct VblObject {
+  Key session = 0;
+  std::vector<Binding> bindings;
+};
+
+struct PendingRequest {
+  Key session = 0;
+  AgentLink* link = nullptr;
+  smiINT32 appRequestId = 0;
+};
+
+struct TrapListener {
+  void* sessp = nullptr;
+  int sock = -1;
+  std::uint32_t addr = 0;
+  QSocketNotifier* notifier = nullptr;
+};
+
+struct Layer {
+  int startCount = 0;
+  Settings settings;
+  smiUINT32 translateMode = SNMPAPI_TRANSLATED;
+  SNMPAPI_STATUS lastError = 0;
+  Key nextHandle = 0;
+  Key nextRequest = 0;
+  std::map<Key, Session> sessions;
+  std::map<Key, Entity> entities;
+  std::map<Key, Context> contexts;
+  std::map<Key, PduObject> pdus;
+  std::map<Key, VblObject> vbls;
+  std::map<Key, PendingRequest> pending;
+  TrapListener traps;
+  bool trapWarningShown = false;
+};
+
+Layer& L() {
+  static Layer* layer = new Layer;  // never destroyed: no teardown order against Qt
+  return *layer;
+}
+
+template <typename H>
+Key K(H h) {
+  return NumberFromHandle(h);
+}
+template <typename H>
+H H_(Key k) {
+  return HandleFromNumber<H>(k);
+}
+
+SNMPAPI_STATUS Fail(Key session, SNMPAPI_STATUS code) {
+  L().lastError = code;
+  auto it = L().sessions.find(session);
+  if (it != L().sessions.end()) it->second.lastError = code;
+  return SNMPAPI_FAILURE;
+}
+
+bool Started() {
+  if (L().startCount > 0) return true;
+  L().lastError = SNMPAPI_NOT_INITIALIZED;
+  return false;
+}
+
+Session* FindSession(Key k) {
+  auto it = L().sessions.find(k);
+  return it == L().sessions.end() ? nullptr : &it->second;
+}
+
+Key NewHandle() { return ++L().nextHandle; }
+
+// The sender of a received datagram, from net-snmp's transport data.
+bool SourceOf(const netsnmp_pdu& pdu, sockaddr_in* out) {
+  if (!pdu.transport_data || pdu.transport_data_length < static_cast<int>(sizeof(sockaddr_in))) return false;
+  const auto* pair = static_cast<const netsnmp_indexed_addr_pair*>(pdu.transport_data);
+  if (static_cast<std::size_t>(pdu.transport_data_length) < sizeof(netsnmp_indexed_addr_pair)) return false;
+  if (pair->remote_addr.sa.sa_family != AF_INET) return false;
+  *out = pair->remote_addr.sin;
+  return true;
+}
+
+void Deliver(Key sessionKey, Message message) {
+  Session* s = FindSession(sessionKey);
+  if (!s || !IsWindow(s->hwnd)) return;
+  s->queue.push_back(std::move(message));
+  if (!PostMessage(s->hwnd, s->msg, 0, 0)) s->queue.pop_back();
+}
+
+void Reschedule(AgentLink* link) {
+  int numfds = 0;
+  int block = 1;
+  timeval tv{0, 0};
+  netsnmp_large_fd_set fds;
+  netsnmp_large_fd_set_init(&fds, FD_SETSIZE);
+  snmp_sess_select_info2(link->sessp, &numfds, &fds, &tv, &block);
+  netsnmp_large_fd_set_cleanup(&fds);
+  if (block) {
+    link->timer->stop();
+    return;
+  }
+  long ms = tv.tv_sec * 1000L + (tv.tv_usec + 999) / 1000;
+  link->timer->start(static_cast<int>(ms < 0 ? 0 : ms));
+}
+
+// A connected UDP socket keeps the ICMP error of an earlier datagram (an agent
+// that is down) and fails the next send with it; that error says nothing about
+// the request about to go out.
+void ClearSocketError(int sock) {
+  int err = 0;
+  socklen_t len = sizeof err;
+  getsockopt(sock, SOL_SOCKET, SO_ERROR, &err, &len);
+}
+
+void ReadSocket(void* sessp, int sock) {
+  netsnmp_large_fd_set fds;
+  netsnmp_large_fd_set_init(&fds, sock + 1);
+  netsnmp_large_fd_setfd(sock, &fds);
+  snmp_sess_read2(sessp, &fds);
+  netsnmp_large_fd_set_cleanup(&fds);
+}
+
+int ResponseCallback(int op, netsnmp_session*, int, netsnmp_pdu* pdu, void* magic) {
+  auto it = L().pending.find(reinterpret_cast<Key>(magic));
+  if (it == L().pending.end()) return 1;
+  PendingRequest request = it->second;
+  L().pending.erase(it);
+  if (op != NETSNMP_CALLBACK_OP_RECEIVED_MESSAGE || !pdu) return 1;  // timed out: nothing is delivered
+
+  // Only the agent that was asked may answer (the socket is connected to it too).
+  sockaddr_in from{};
+  if (!SourceOf(*pdu, &from) || from.sin_addr.s_addr != request.link->agent ||
+      ntohs(from.sin_port) != L().settings.agentPort)
+    return 1;
+
+  Message m;
+  if (!ConvertResponse(*pdu, &m.pdu)) return 1;
+  m.pdu.requestId = request.appRequestId;
+  m.src = request.link->agent;
+  sockaddr_in local{};
+  socklen_t len = sizeof local;
+  if (getsockname(request.link->sock, reinterpret_cast<sockaddr*>(&local), &len) == 0) m.dst = local.sin_addr.s_addr;
+  m.community = request.link->community;
+  Deliver(request.session, std::move(m));
+  return 1;
+}
+
+bool Matches(const Registration& r, std::uint32_t source, const std::string& community) {
+  return (r.anySource || r.source == source) && (r.anyCommunity || r.community == community);
+}
+
+int TrapCallback(int op, netsnmp_session*, int, netsnmp_pdu* pdu, void*) {
+  if (op != NETSNMP_CALLBACK_OP_RECEIVED_MESSAGE || !pdu) return 1;
+  sockaddr_in from{};
+  if (!SourceOf(*pdu, &from)) return 1;
+  Message m;
+  if (!ConvertV1Trap(*pdu, &m.pdu)) return 1;
+  m.src = from.sin_addr.s_addr;
+  m.dst = L().traps.addr;
+  if (pdu->community && pdu->community_len > 0)
+    m.community.assign(reinterpret_cast<const char*>(pdu->community), pdu->community_len);
+
+  std::vector<Key> targets;
+  for (const auto& [key, s] : L().sessions) {
+    for (const auto& r : s.registrations) {
+      if (Matches(r, m.src, m.community)) {
+        targets.push_back(key);
+        break;
+      }
+    }
+  }
+  for (Key k : targets) Deliver(k, m);
+  return 1;
+}
+
+void CloseLink(AgentLink* link) {
+  for (auto it = L().pending.begin(); it != L().pending.end();) {
+    if (it->second.link == link)
+      it = L().pending.erase(it);
+    else
+      ++it;
+  }
+  delete link->notifier;  // before net-snmp closes the socket under it
+  delete link->timer;
+  link->notifier = nullptr;
+  link->timer = nullptr;
+  if (link->sessp) snmp_sess_close(link->sessp);
+  link->sessp = nullptr;
+}
+
+AgentLink* OpenLink(Key sessionKey, Session& s, std::uint32_t agent, const std::string& community) {
+  for (auto& l : s.links)
+    if (l->agent == agent && l->community == community) return l.get();
+
+  char text[INET_ADDRSTRLEN] = {};
+  in_addr a{};
+  a.s_addr = agent;
+  inet_ntop(AF_INET, &a, text, sizeof text);
+  std::string peer = std::string("udp:") + text + ":" + std::to_string(L().settings.agentPort);
+
+  netsnmp_session templ;
+  snmp_sess_init(&templ);
+  templ.peername = peer.data();
+  templ.version = SNMP_VERSION_1;
+  templ.community = reinterpret_cast<u_char*>(const_cast<char*>(community.data()));
+  templ.community_len = community.size();
+  templ.timeout = static_cast<long>(L().settings.timeoutMs) * 1000L;
+  templ.retries = L().settings.retries;
+  void* sessp = snmp_sess_open(&templ);
+  if (!sessp) return nullptr;
+  netsnmp_transport* t = snmp_sess_transport(sessp);
+  if (!t || t->sock < 0) {
+    snmp_sess_close(sessp);
+    return nullptr;
+  }
+  // The kernel then passes only datagrams from the agent's address and port.
+  sockaddr_in to{};
+  to.sin_family = AF_INET;
+  to.sin_addr.s_addr = agent;
+  to.sin_port = htons(L().settings.agentPort);
+  if (::connect(t->sock, reinterpret_cast<sockaddr*>(&to), sizeof to) != 0) {
+    snmp_sess_close(sessp);
+    return nullptr;
+  }
+
+  auto link = std::make_unique<AgentLink>();
+  link->session = sessionKey;
+  link->agent = agent;
+  link->community = community;
+  link->sessp = sessp;
+  link->sock = t->sock;
+  link->notifier = new QSocketNotifier(t->sock, QSocketNotifier::Read);
+  link->timer = new QTimer;
+  link->timer->setSingleShot(true);
+  AgentLink* raw = link.get();
+  QObject::connect(link->notifier, &QSocketNotifier::activated, [raw] {
+    ReadSocket(raw->sessp, raw->sock);
+    Reschedule(raw);
+  });
+  QObject::connect(link->timer, &QTimer::timeout, [raw] {
+    ClearSocketError(raw->sock);
+    snmp_sess_timeout(raw->sessp);
+    Reschedule(raw);
+  });
+  s.links.push_back(std::move(link));
+  return raw;
+}
+
+void CloseTrapListener() {
+  TrapListener& t = L().traps;
+  delete t.notifier;
+  t.notifier = nullptr;
+  if (t.sessp) snmp_sess_close(t.sessp);
+  t = TrapListener{};
+}
+
+bool OpenTrapListener() {
+  TrapListener& tl = L().traps;
+  if (tl.sessp) return true;
+  const Settings& st = L().settings;
+  char text[INET_ADDRSTRLEN] = {};
+  in_addr a{};
+  a.s_addr = st.trapAddress;
+  inet_ntop(AF_INET, &a, text, sizeof text);
+  std::string spec = std::string("udp:") + text + ":" + std::to_string(st.trapPort);
+  netsnmp_transport* t = netsnmp_tdomain_transport(spec.c_str(), 1, "udp");
+  if (!t) {
+    if (!L().trapWarningShown) {
+      qWarning("WinSNMP: cannot receive traps on UDP %s:%u (%s); set ORLIX_SNMP_TRAP_PORT to move the listener",
+               text, static_cast<unsigned>(st.trapPort), std::strerror(errno));
+      L().trapWarningShown = true;
+    }
+    return false;
+  }
+  // A large buffer keeps bursts of traps while the loop is busy elsewhere.
+  int size = 4 * 1024 * 1024;
+  if (setsockopt(t->sock, SOL_SOCKET, SO_RCVBUFFORCE, &size, sizeof size) != 0)
+    setsockopt(t->sock, SOL_SOCKET, SO_RCVBUF, &size, sizeof size);
+
+  netsnmp_session templ;
+  snmp_sess_init(&templ);
+  templ.callback = TrapCallback;
+  templ.isAuthoritative = SNMP_SESS_UNKNOWNAUTH;
+  int sock = t->sock;
+  void* sessp = snmp_sess_add(&templ, t, nullptr, nullptr);
+  if (!sessp) return false;
+  tl.sessp = sessp;
+  tl.sock = sock;
+  tl.addr = st.trapAddress;
+  tl.notifier = new QSocketNotifier(sock, QSocketNotifier::Read);
+  QObject::connect(tl.notifier, &QSocketNotifier::activated, [] {
+    if (L().traps.sessp) ReadSocket(L().traps.sessp, L().traps.sock);
+  });
+  return true;
+}
+
+template <typename Map>
+void EraseOwned(Map& map, Key session) {
+  for (auto it = map.begin(); it != map.end();) {
+    if (it->second.session == session)
+      it = map.erase(it);
+    else
+      ++it;
+  }
+}
+
+void CloseSessionObjects(Key key) {
+  Session* s = FindSession(key);
+  if (!s) return;
+  for (auto& l : s->links) CloseLink(l.get());
+  EraseOwned(L().entities, key);
+  EraseOwned(L().contexts, key);
+  EraseOwned(L().pdus, key);
+  EraseOwned(L().vbls, key);
+  L().sessions.erase(key);
+}
+
+// Handles created with no session belong to the layer and live until clean-up.
+bool SessionUsable(Key session) { return session == 0 || FindSession(session) != nullptr; }
+
+void InitNetSnmp() {
+  static bool done = false;
+  if (done) return;
+  done = true;
+  // No configuration files, no MIBs, no persistent state read or written.
+  netsnmp_ds_set_boolean(NETSNMP_DS_LIBRARY_ID, NETSNMP_DS_LIB_DONT_READ_CONFIGS, 1);
+  netsnmp_ds_set_boolean(NETSNMP_DS_LIBRARY_ID, NETSNMP_DS_LIB_DISABLE_PERSISTENT_LOAD, 1);
+  netsnmp_ds_set_boolean(NETSNMP_DS_LIBRARY_ID, NETSNMP_DS_LIB_DISABLE_PERSISTENT_SAVE, 1);
+  netsnmp_ds_set_boolean(NETSNMP_DS_LIBRARY_ID, NETSNMP_DS_LIB_DONT_PERSIST_STATE, 1);
+  snmp_disable_log();
+  netsnmp_tdomain_init();  // the trap listener opens its transport by name
+}
+
+}  // namespace
+
+LayerCounts Counts() {
+  Layer& l = L();
+  LayerCounts c{l.sessions.size(), l.entities.size(), l.contexts.size(), l.pdus.size(), l.vbls.size(),
+                l.pending.size(), 0};
+  for (const auto& entry : l.sessions) c.queued += entry.second.queue.size();
+  return c;
+}
+
+HSNMP_PDU AdoptPduForTest(HSNMP_SESSION session, Pdu pdu) {
+  if (!Started() || !SessionUsable(K(session))) return nullptr;
+  Key k = NewHandle();
+  L().pdus[k] = PduObject{K(session), std::move(pdu)};
+  return H_<HSNMP_PDU>(k);
+}
+
+}  // namespace orlix::winsnmp
+
+using namespace orlix::winsnmp;
+
+SNMPAPI_STATUS SnmpStartup(smiLPUINT32 nMajorVersion, smiLPUINT32 nMinorVersion, smiLPUINT32 nLevel,
+                           smiLPUINT32 nTranslateMode, smiLPUINT32 nRetransmitMode) {
+  Layer& l = L();
+  if (l.startCount == 0) {
+    InitNetSnmp();
+    l.settings = ReadSettings();
+    l.translateMode = SNMPAPI_TRANSLATED;
+    l.trapWarningShown = false;
+  }
+  ++l.startCount;
+  if (nMajorVersion) *nMajorVersion = 1;
+  if (nMinorVersion) *nMinorVersion = 1;
+  if (nLevel) *nLevel = SNMPAPI_V1_SUPPORT;
+  if (nTranslateMode) *nTranslateMode = l.translateMode;
+  if (nRetransmitMode) *nRetransmitMode = SNMPAPI_ON;
+  return SNMPAPI_SUCCESS;
+}
+
+SNMPAPI_STATUS SnmpSetTranslateMode(smiUINT32 nTranslateMode) {
+  if (!Started()) return SNMPAPI_FAILURE;
+  if (nTranslateMode != SNMPAPI_TRANSLATED && nTranslateMode != SNMPAPI_UNTRANSLATED_V1 &&
+      nTranslateMode != SNMPAPI_UNTRANSLATED_V2)
+    return Fail(0, SNMPAPI_MODE_INVALID);
+  L().translateMode = nTranslateMode;
+  return SNMPAPI_SUCCESS;
+}
+
+SNMPAPI_STATUS SnmpCleanup() {
+  if (!Started()) return SNMPAPI_FAILURE;
+  Layer& l = L();
+  if (--l.startCount > 0) return SNMPAPI_SUCCESS;
+  std::vector<Key> keys;
+  for (const auto& entry : l.sessions) keys.push_back(entry.first);
+  for (Key k : keys) CloseSessionObjects(k);
+  CloseTrapListener();
+  l.entities.clear();
+  l.contexts.clear();
+  l.pdus.clear();
+  l.vbls.clear();
+  l.pending.clear();
+  return SNMPAPI_SUCCESS;
+}
+
+HSNMP_SESSION SnmpOpen(HWND hWnd, UINT wMsg) {
+  if (!Started()) return nullptr;
+  if (!IsWindow(hWnd)) {
+    Fail(0, SNMPAPI_HWND_INVALID);
+    return nullptr;
+  }
+  Key k = NewHandle();
+  Session& s = L().sessions[k];
+  s.hwnd = hWnd;
+  s.msg = wMsg;
+  return H_<HSNMP_SESSION>(k);
+}
+
+SNMPAPI_STATUS SnmpClose(HSNMP_SESSION session) {
+  if (!Started()) return SNMPAPI_FAILURE;
+  if (!FindSession(K(session))) return Fail(0, SNMPAPI_SESSION_INVALID);
+  CloseSessionObjects(K(session));
+  return SNMPAPI_SUCCESS;
+}
+
+SNMPAPI_STATUS SnmpGetLastError(HSNMP_SESSION session) {
+  if (session) {
+    Session* s = FindSession(K(session));
+    if (!s) return SNMPAPI_SESSION_INVALID;
+    return s->lastError;
+  }
+  return L().lastError;
+}
+
+HSNMP_ENTITY SnmpStrToEntity(HSNMP_SESSION session, LPCSTR string) {
+  if (!Started()) return nullptr;
+  if (!SessionUsable(K(session))) {
+    Fail(0, SNMPAPI_SESSION_INVALID);
+    return nullptr;
+  }
+  in_addr a{};
+  if (!string || inet_pton(AF_INET, string, &a) != 1) {
+    Fail(K(session), SNMPAPI_ENTITY_UNKNOWN);
+    return nullptr;
+  }
+  Key k = NewHandle();
+  L().entities[k] = Entity{K(session), a.s_addr};
+  return H_<HSNMP_ENTITY>(k);
+}
+
+SNMPAPI_STATUS SnmpFreeEntity(HSNMP_ENTITY entity) {
+  if (!entity) return SNMPAPI_SUCCESS;
+  if (!Started()) return SNMPAPI_FAILURE;
+  if (L().entities.erase(K(entity)) == 0) return Fail(0, SNMPAPI_ENTITY_INVALID);
+  return SNMPAPI_SUCCESS;
+}
+
+HSNMP_CONTEXT SnmpStrToContext(HSNMP_SESSION session, smiLPCOCTETS string) {
+  if (!Started()) return nullptr;
+  if (!SessionUsable(K(session))) {
+    Fail(0, SNMPAPI_SESSION_INVALID);
+    return nullptr;
+  }
+  if (!string || (string->len > 0 && !string->ptr) || string->len > 255) {
+    Fail(K(session), SNMPAPI_CONTEXT_INVALID);
+    return nullptr;
+  }
+  Key k = NewHandle();
+  L().contexts[k] =
+      Context{K(session), std::string(reinterpret_cast<const char*>(string->ptr), string->ptr ? string->len : 0)};
+  return H_<HSNMP_CONTEXT>(k);
+}
+
+SNMPAPI_STATUS SnmpFreeContext(HSNMP_CONTEXT context) {
+  if (!context) return SNMPAPI_SUCCESS;
+  if (!Started()) return SNMPAPI_FAILURE;
+  if (L().contexts.erase(K(context)) == 0) return Fail(0, SNMPAPI_CONTEXT_INVALID);
+  return SNMPAPI_SUCCESS;
+}
+
+SNMPAPI_STATUS SnmpRegister(HSNMP_SESSION session, HSNMP_ENTITY src, HSNMP_ENTITY dst, HSNMP_CONTEXT context,
+                            smiLPCOID notification, smiUINT32 state) {
+  if (!Started()) return SNMPAPI_FAILURE;
+  Session* s = FindSession(K(session));
+  if (!s) return Fail(0, SNMPAPI_SESSION_INVALID);
+  if (state != SNMPAPI_ON && state != SNMPAPI_OFF) return Fail(K(session), SNMPAPI_MODE_INVALID);
+  Registration r;
+  if (src) {
+    auto it = L().entities.find(K(src));
+    if (it == L().entities.end()) return Fail(K(session), SNMPAPI_ENTITY_INVALID);
+    r.anySource = false;
+    r.source = it->second.addr;
+  }
+  if (dst && !L().entities.count(K(dst))) return Fail(K(session), SNMPAPI_ENTITY_INVALID);
+  if (context) {
+    auto it = L().contexts.find(K(context));
+    if (it == L().contexts.end()) return Fail(K(session), SNMPAPI_CONTEXT_INVALID);
+    r.anyCommunity = false;
+    r.community = it->second.community;
+  }
+  auto& regs = s->registrations;
+  if (state == SNMPAPI_OFF) {
+    std::erase(regs, r);
+    return SNMPAPI_SUCCESS;
+  }
+  if (std::find(regs.begin(), regs.end(), r) == regs.end()) regs.push_back(r);
+  // The registration stands even when the listener cannot open now; a later
+  // registration tries again.
+  if (!OpenTrapListener()) return Fail(K(session), SNMPAPI_TL_RESOURCE_ERROR);
+  return SNMPAPI_SUCCESS;
+}
+
+SNMPAPI_STATUS SnmpStrToOid(LPCSTR string, smiLPOID dstOID) {
+  if (!Started()) return SNMPAPI_FAILURE;
+  if (!dstOID) return Fail(0, SNMPAPI_OPERATION_INVALID);
+  dstOID->len = 0;
+  dstOID->ptr = nullptr;
+  std::vector<smiUINT32> parts;
+  if (!ParseOid(string, &parts)) return Fail(0, SNMPAPI_OID_INVALID);
+  if (!OidToSmi(parts, dstOID)) return Fail(0, SNMPAPI_ALLOC_ERROR);
+  return dstOID->len;
+}
+
+SNMPAPI_STATUS SnmpOidToStr(smiLPCOID srcOID, smiUINT32 size, LPSTR string) {
+  if (!Started()) return SNMPAPI_FAILURE;
+  if (!srcOID || !string || size == 0) return Fail(0, SNMPAPI_OPERATION_INVALID);
+  std::vector<smiUINT32> parts;
+  if (srcOID->len == 0 || !OidFromSmi(*srcOID, &parts)) return Fail(0, SNMPAPI_OID_INVALID);
+  std::string text = OidText(parts);
+  // A cut OID would name another variable, so nothing is written when it does not fit.
+  if (text.size() + 1 > size) return Fail(0, SNMPAPI_OUTPUT_TRUNCATED);
+  std::memcpy(string, text.c_str(), text.size() + 1);
+  return static_cast<SNMPAPI_STATUS>(text.size() + 1);
+}
+
+SNMPAPI_STATUS SnmpFreeDescriptor(smiUINT32 syntax, smiLPOPAQUE descriptor) {
+  if (!descriptor) return SNMPAPI_SUCCESS;
+  if (syntax == SNMP_SYNTAX_OID || IsOctetSyntax(syntax)) {
+    // smiOID and smiOCTETS share their layout: a length, then the caller's storage.
+    std::free(descriptor->ptr);
+    descriptor->ptr = nullptr;
+    descriptor->len = 0;
+    return SNMPAPI_SUCCESS;
+  }
+  if (!IsKnownSyntax(syntax)) return Fail(0, SNMPAPI_SYNTAX_INVALID);
+  return SNMPAPI_SUCCESS;
+}
+
+HSNMP_VBL SnmpCreateVbl(HSNMP_SESSION session, smiLPCOID name, smiLPCVALUE value) {
+  if (!Started()) return nullptr;
+  if (!SessionUsable(K(session))) {
+    Fail(0, SNMPAPI_SESSION_INVALID);
+    return nullptr;
+  }
+  VblObject v{K(session), {}};
+  if (name) {
+    Binding b;
+    if (!OidFromSmi(*name, &b.name) || b.name.empty()) {
+      Fail(K(session), SNMPAPI_OID_INVALID);
+      return nullptr;
+    }
+    if (value && !ValueFromSmi(*value, &b.value)) {
+      Fail(K(session), SNMPAPI_SYNTAX_INVALID);
+      return nullptr;
+    }
+    v.bindings.push_back(std::move(b));
+  }
+  Key k = NewHandle();
+  L().vbls[k] = std::move(v);
+  return H_<HSNMP_VBL>(k);
+}
+
+SNMPAPI_STATUS SnmpCountVbl(HSNMP_VBL vbl) {
+  if (!Started()) return 0;
+  auto it = L().vbls.find(K(vbl));
+  if (it == L().vbls.end()) {
+    Fail(0, SNMPAPI_VBL_INVALID);
+    return 0;
+  }
+  return static_cast<SNMPAPI_STATUS>(it->second.bindings.size());
+}
+
+SNMPAPI_STATUS SnmpGetVb(HSNMP_VBL vbl, smiUINT32 index, smiLPOID name, smiLPVALUE value) {
+  if (name) *name = smiOID{0, nullptr};
+  if (value) std::memset(value, 0, sizeof *value);
+  if (!Started()) return SNMPAPI_FAILURE;
+  auto it = L().vbls.find(K(vbl));
+  if (it == L().vbls.end()) return Fail(0, SNMPAPI_VBL_INVALID);
+  const auto& bindings = it->second.bindings;
+  if (index < 1 || index > bindings.size()) return Fail(it->second.session, SNMPAPI_INDEX_INVALID);
+  const Binding& b = bindings[index - 1];
+  if (name && !OidToSmi(b.name, name)) return Fail(it->second.session, SNMPAPI_ALLOC_ERROR);
+  if (value && !ValueToSmi(b.value, value)) {
+    if (name) SnmpFreeDescriptor(SNMP_SYNTAX_OID, reinterpret_cast<smiLPOPAQUE>(name));
+    return Fail(it->second.session, SNMPAPI_ALLOC_ERROR);
+  }
+  return SNMPAPI_SUCCESS;
+}
+
+SNMPAPI_STATUS SnmpFreeVbl(HSNMP_VBL vbl) {
+  if (!vbl) return SNMPAPI_SUCCESS;
+  if (!Started()) return SNMPAPI_FAILURE;
+  if (L().vbls.erase(K(vbl)) == 0) return Fail(0, SNMPAPI_VBL_INVALID);
+  return SNMPAPI_SUCCESS;
+}
+
+HSNMP_PDU SnmpCreatePdu(HSNMP_SESSION session, smiINT PDU_type, smiINT32 request_id, smiINT error_status,
+                        smiINT error_index, HSNMP_VBL varbindlist) {
+  if (!Started()) return nullptr;
+  if (!SessionUsable(K(session))) {
+    Fail(0, SNMPAPI_SESSION_INVALID);
+    return nullptr;
+  }
+  if (PDU_type < SNMP_PDU_GET || PDU_type > SNMP_PDU_TRAP) {
+    Fail(K(session), SNMPAPI_PDU_INVALID);
+    return nullptr;
+  }
+  PduObject p{K(session), {}};
+  p.pdu.type = PDU_type;
+  p.pdu.requestId = request_id;
+  p.pdu.errorStatus = error_status;
+  p.pdu.errorIndex = error_index;
+  if (varbindlist) {
+    auto it = L().vbls.find(K(varbindlist));
+    if (it == L().vbls.end()) {
+      Fail(K(session), SNMPAPI_VBL_INVALID);
+      return nullptr;
+    }
+    p.pdu.bindings = it->second.bindings;  // the PDU keeps its own copy
+  }
+  Key k = NewHandle();
+  L().pdus[k] = std::move(p);
+  return H_<HSNMP_PDU>(k);
+}
+
+SNMPAPI_STATUS SnmpGetPduData(HSNMP_PDU PDU, smiLPINT PDU_type, smiLPINT32 request_id, smiLPINT error_status,
+                              smiLPINT error_index, LPHSNMP_VBL varbindlist) {
+  if (varbindlist) *varbindlist = nullptr;
+  if (!Started()) return SNMPAPI_FAILURE;
+  auto it = L().pdus.find(K(PDU));
+  if (it == L().pdus.end()) return Fail(0, SNMPAPI_PDU_INVALID);
+  const PduObject& p = it->second;
+  if (PDU_type) *PDU_type = p.pdu.type;
+  if (request_id) *request_id = p.pdu.requestId;
+  if (error_status) *error_status = p.pdu.errorStatus;
+  if (error_index) *error_index = p.pdu.errorIndex;
+  if (varbindlist) {
+    Key k = NewHandle();
+    L().vbls[k] = VblObject{p.session, p.pdu.bindings};
+    *varbindlist = H_<HSNMP_VBL>(k);
+  }
+  return SNMPAPI_SUCCESS;
+}
+
+SNMPAPI_STATUS SnmpFreePdu(HSNMP_PDU PDU) {
+  if (!PDU) return SNMPAPI_SUCCESS;
+  if (!Started()) return SNMPAPI_FAILURE;
+  if (L().pdus.erase(K(PDU)) == 0) return Fail(0, SNMPAPI_PDU_INVALID);
+  return SNMPAPI_SUCCESS;
+}
+
+SNMPAPI_STATUS SnmpSendMsg(HSNMP_SESSION session, HSNMP_ENTITY srcEntity, HSNMP_ENTITY dstEntity,
+                           HSNMP_CONTEXT context, HSNMP_PDU PDU) {
+  if (!Started()) return SNMPAPI_FAILURE;
+  Key sk = K(session);
+  Session* s = FindSession(sk);
+  if (!s) return Fail(0, SNMPAPI_SESSION_INVALID);
+  if (srcEntity && !L().entities.count(K(srcEntity))) return Fail(sk, SNMPAPI_ENTITY_INVALID);
+  auto dst = L().entities.find(K(dstEntity));
+  if (dst == L().entities.end()) return Fail(sk, SNMPAPI_ENTITY_INVALID);
+  auto ctx = L().contexts.find(K(context));
+  if (ctx == L().contexts.end()) return Fail(sk, SNMPAPI_CONTEXT_INVALID);
+  auto pdu = L().pdus.find(K(PDU));
+  if (pdu == L().pdus.end()) return Fail(sk, SNMPAPI_PDU_INVALID);
+  const Pdu& p = pdu->second.pdu;
+  if (p.type != SNMP_PDU_GET && p.type != SNMP_PDU_GETNEXT && p.type != SNMP_PDU_SET)
+    return Fail(sk, SNMPAPI_PDU_INVALID);
+  if (ctx->second.community.empty()) return Fail(sk, SNMPAPI_CONTEXT_INVALID);
+
+  AgentLink* link = OpenLink(sk, *s, dst->second.addr, ctx->second.community);
+  if (!link) return Fail(sk, SNMPAPI_TL_RESOURCE_ERROR);
+
+  // net-snmp gives the request its own id on the wire; the caller's id comes back
+  // with the reply.
+  netsnmp_pdu* np = snmp_pdu_create(p.type);
+  if (!np) return Fail(sk, SNMPAPI_ALLOC_ERROR);
+  if (!AddBindings(p.bindings, np)) {
+    snmp_free_pdu(np);
+    return Fail(sk, SNMPAPI_SYNTAX_INVALID);
+  }
+  Key requestKey = ++L().nextRequest;
+  L().pending[requestKey] = PendingRequest{sk, link, p.requestId};
+  ClearSocketError(link->sock);
+  if (snmp_sess_async_send(link->sessp, np, ResponseCallback, reinterpret_cast<void*>(requestKey)) == 0) {
+    snmp_free_pdu(np);
+    L().pending.erase(requestKey);
+    return Fail(sk, SNMPAPI_TL_UNDELIVERABLE);
+  }
+  Reschedule(link);
+  return SNMPAPI_SUCCESS;
+}
+
+SNMPAPI_STATUS SnmpRecvMsg(HSNMP_SESSION session, LPHSNMP_ENTITY srcEntity, LPHSNMP_ENTITY dstEntity,
+                           LPHSNMP_CONTEXT context, LPHSNMP_PDU PDU) {
+  if (srcEntity) *srcEntity = nullptr;
+  if (dstEntity) *dstEntity = nullptr;
+  if (context) *context = nullptr;
+  if (PDU) *PDU = nullptr;
+  if (!Started()) return SNMPAPI_FAILURE;
+  Key sk = K(session);
+  Session* s = FindSession(sk);
+  if (!s) return Fail(0, SNMPAPI_SESSION_INVALID);
+  if (s->queue.empty()) return Fail(sk, SNMPAPI_NOOP);
+  Message m = std::move(s->queue.front());
+  s->queue.pop_front();
+  if (srcEntity) {
+    Key k = NewHandle();
+    L().entities[k] = Entity{sk, m.src};
+    *srcEntity = H_<HSNMP_ENTITY>(k);
+  }
+  if (dstEntity) {
+    Key k = NewHandle();
+    L().entities[k] = Entity{sk, m.dst};
+    *dstEntity = H_<HSNMP_ENTITY>(k);
+  }
+  if (context) {
+    Key k = NewHandle();
+    L().contexts[k] = Context{sk, m.community};
+    *context = H_<HSNMP_CONTEXT>(k);
+  }
+  if (PDU) {
+    Key k = NewHandle();
+    L().pdus[k] = PduObject{sk, std::move(m.pdu)};
+    *PDU = H_<HSNMP_PDU>(k);
+  }
+  return SNMPAPI_SUCCESS;
+}
