@@ -7,7 +7,7 @@
 #include "framework/collections.h"
 #include "framework/object.h"
 #include "framework/string.h"
-#include "framework/afxcmn.h"
+#include "framework/controls.h"
 
 class CServerDoc;
 class CServerTreeView;
@@ -71,6 +71,7 @@ class CServerComponent : public CObject {
  private:
   BOOL TreeWindowExists() const;
   void InsertItem();
+  void DeleteItem();
   void ApplyStatusImage();
   // A moving row takes its warning and error entries from its old ancestors
   // to its new ones, so no node keeps a stale image.

@@ -3,7 +3,10 @@
 // countdown. The model documents derive from it and build the tree.
 #pragma once
 
-#include "framework/afxwin.h"
+#include <map>
+#include <vector>
+
+#include "framework/framework.h"
 #include "winsnmp/winsnmp.h"
 
 class CServerProperties;
@@ -124,8 +127,21 @@ class CServerDoc : public CDocument {
   DWORD m_nSecondsToScan;
   DWORD m_nPollInterval;
 
+  // The OID a GetNext asked for, by request id; FALSE when the id is unknown.
+  // A reply whose OID does not lie beyond it ends its walk.
+  BOOL TakeRequestedOid(smiINT32 nRequestId, std::vector<smiUINT32>& oid);
+
  protected:
   void SendRequest(smiINT32 nPduType, LPCSTR pszOid, CSnmpVariable* pVariable);
+  smiINT32 NextRequestId();
+
+  struct OutstandingRequest {
+    std::vector<smiUINT32> oid;
+    unsigned cycle;
+  };
+  std::map<smiINT32, OutstandingRequest> m_requests;
+  smiINT32 m_nLastRequestId = 0;
+  unsigned m_nCycle = 0;
 
   DECLARE_MESSAGE_MAP()
 };

@@ -6,7 +6,7 @@
 
 #include <map>
 
-#include "framework/afxcview.h"
+#include "framework/framework.h"
 #include "winsnmp/winsnmp.h"
 
 class CServerDoc;
