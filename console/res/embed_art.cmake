@@ -1,0 +1,21 @@
+# cmake -DOUT=file.cpp -DDIR=folder -P embed_art.cmake
+# Each BMP becomes a byte array. Two leading pad bytes put the information
+# block (after the 14-byte file header) on a 4-byte boundary.
+file(GLOB files RELATIVE ${DIR} ${DIR}/*.bmp)
+list(SORT files)
+set(body "// Generated from console/res by embed_art.cmake.\n#include \"console_art.h\"\n\n")
+set(index 0)
+set(table "")
+foreach(f ${files})
+  file(READ ${DIR}/${f} hex HEX)
+  string(LENGTH "${hex}" hexlen)
+  math(EXPR size "${hexlen} / 2")
+  string(REGEX REPLACE "([0-9a-f][0-9a-f])" "0x\\1," bytes "${hex}")
+  string(APPEND body "alignas(4) static const unsigned char art${index}[] = {0, 0, ${bytes}};\n")
+  string(APPEND table "    {\"${f}\", art${index} + 2, ${size}},\n")
+  math(EXPR index "${index} + 1")
+endforeach()
+string(APPEND body "\nconst ConsoleArtFile* ConsoleArtFiles(std::size_t* count) {\n  static const ConsoleArtFile files[] = {\n${table}  };\n  *count = sizeof files / sizeof files[0];\n  return files;\n}\n")
+file(WRITE ${OUT}.tmp "${body}")
+file(COPY_FILE ${OUT}.tmp ${OUT} ONLY_IF_DIFFERENT)
+file(REMOVE ${OUT}.tmp)
