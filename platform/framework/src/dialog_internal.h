@@ -1,0 +1,23 @@
+// Shared between the dialog, property sheet and data-exchange sources.
+#pragma once
+
+#include <QFont>
+
+#include "framework/resources.h"
+
+class QWidget;
+class CWnd;
+
+namespace orlix::fw {
+
+// The font a template asks for, at the framework's dialog size.
+QFont DialogFont(const DialogTemplate& tmpl);
+// Focuses a control as the dialog manager does: an edit gets all its text selected.
+void FocusControl(QWidget* w);
+// The modal windows stack (dialogs and sheets), for the owners of message boxes.
+void PushModalWindow(CWnd* w);
+void PopModalWindow(CWnd* w);
+// The widget of control nID of pDlg, or null.
+QWidget* DialogItemWidget(const CWnd* pDlg, int nID);
+
+}  // namespace orlix::fw
