@@ -183,6 +183,7 @@ struct DialogControl {
   DWORD style;            // WS_* | control style; WS_CHILD | WS_VISIBLE are implied
   short x, y, cx, cy;     // dialog units
   DWORD exStyle = 0;
+  bool hidden = false;    // created without WS_VISIBLE: stays hidden until the code shows it
 };
 struct DialogTemplate {
   UINT id;
