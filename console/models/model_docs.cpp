@@ -33,6 +33,10 @@ const BuildStep kRV6500Steps[] = {NodeStep(kRV6500Root)};
     BuildModelTree(this, pView, steps);                                                          \
   }
 
+// The message maps are empty: Scan Now and DMI are the base document's.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wunused-local-typedefs"
 ORLIX_MODEL_DOC(CRV3100Doc, kRV3100Steps)
 ORLIX_MODEL_DOC(CRV5300Doc, RV5300Steps())
 ORLIX_MODEL_DOC(CRV6500Doc, kRV6500Steps)
+#pragma GCC diagnostic pop

@@ -368,6 +368,12 @@ const ResourceTable& ModelsResources() {
           {1067, "Please input integers only"},
           {5399, "This value cannot be set until the server has reported it as a number."},
       },
+      {},  // menus
+      {},  // accelerators
+      {},  // tool bars
+      {},  // dialogs
+      {},  // bitmaps
+      {},  // icons
   };
   return table;
 }
