@@ -63,3 +63,23 @@ bool MaskedEditWidget::PutProperty(DISPID id, const CString& value) {
 }
 
 }  // namespace orlix::fw
+
+IMPLEMENT_DYNCREATE(CMSMask, CWnd)
+
+BOOL CMSMask::GetStringProperty(DISPID dwDispID, CString& value) const {
+  auto* w = dynamic_cast<orlix::fw::MaskedEditWidget*>(GetWidget());
+  return w && w->GetProperty(dwDispID, value);
+}
+
+BOOL CMSMask::SetStringProperty(DISPID dwDispID, const char* value) {
+  auto* w = dynamic_cast<orlix::fw::MaskedEditWidget*>(GetWidget());
+  return w && w->PutProperty(dwDispID, CString(value));
+}
+
+CString CMSMask::GetText() {
+  CString result;
+  GetStringProperty(orlix::fw::kMaskedEditDispIdText, result);
+  return result;
+}
+
+void CMSMask::SetText(const char* lpszNewValue) { SetStringProperty(orlix::fw::kMaskedEditDispIdText, lpszNewValue); }

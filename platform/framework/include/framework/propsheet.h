@@ -105,7 +105,6 @@ class CPropertyPage : public CDialog {
   int DoModal() override { return -1; }
 
  protected:
-  DECLARE_MESSAGE_MAP()
   BOOL m_bFirstSetActive = TRUE;
 
  private:
@@ -159,9 +158,6 @@ class CPropertySheet : public CWnd {
 
   PROPSHEETHEADER m_psh;
 
- protected:
-  DECLARE_MESSAGE_MAP()
-
  private:
   friend class CPropertyPage;
   void CommonConstruct(CWnd* pParentWnd, UINT iSelectPage);
@@ -183,6 +179,7 @@ class CPropertySheet : public CWnd {
   DWORD m_dwWizButtons = PSWIZB_BACK | PSWIZB_NEXT;
   QEventLoop* m_pModalLoop = nullptr;
   int m_nModalResult = 0;
+  BOOL m_bEnded = FALSE;
   QDialog* m_pDialog = nullptr;
   QTabBar* m_pTabs = nullptr;
   QStackedWidget* m_pStack = nullptr;

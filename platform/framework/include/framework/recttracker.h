@@ -6,16 +6,19 @@
 
 #include "framework/wnd.h"
 
+class QRubberBand;
+
 class CRectTracker {
  public:
   CRectTracker();
   CRectTracker(LPCRECT lpSrcRect, UINT nStyle);
   virtual ~CRectTracker();
 
-  // Tracks from point (client coordinates of pWnd) in a local loop. Returns TRUE
-  // when the button was released over a band that differs from where it started
-  // and is not empty; FALSE when cancelled or not moved. m_rect holds the band
-  // (normalised when bAllowInvert).
+  // Tracks from point (client coordinates of pWnd) in a local loop until the left
+  // button is released; Escape or the right button cancels. Returns TRUE when the
+  // band ended different from where it started; FALSE when cancelled or never
+  // moved (m_rect is then the starting point again). m_rect holds the band as
+  // dragged: inverted when dragged up or left if bAllowInvert, else clamped.
   BOOL TrackRubberBand(CWnd* pWnd, CPoint point, BOOL bAllowInvert = TRUE);
 
   // Called to draw and to erase the band (drawing twice at the same place erases
@@ -31,5 +34,8 @@ class CRectTracker {
                     hatchInside = 32 };
 
  private:
-  struct Loop;
+  class Loop;
+  QRubberBand* m_pBand = nullptr;
+  CRect m_bandRect;
+  bool m_bandShown = false;
 };
