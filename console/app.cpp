@@ -8,10 +8,20 @@
 #include <memory>
 #include <vector>
 
+#include "framework/test_hook.h"
+#include "platform_calls.h"
+#include "main_frame.h"
+#include "monitor/server_doc.h"
+#include "monitor/server_tree_view.h"
+#include "polling_page.h"
 #include "resource.h"
 #include "resources.h"
+#include "server_manager_doc.h"
+#include "server_manager_view.h"
+#include "server_pages.h"
 #include "server_properties.h"
 #include "shell_wiring.h"
+#include "splash.h"
 
 namespace {
 
@@ -107,8 +117,86 @@ BOOL COrlixApp::CheckConsolePassword() {
 }
 
 BOOL COrlixApp::InitInstance() {
-  // Start-up lands with the main frame and the Server Manager window.
-  return FALSE;
+  if (!AfxOleInit()) {
+    AfxMessageBox(IDS_OLE_INIT_FAILED);
+    return FALSE;
+  }
+  AfxEnableControlContainer();
+  if (!AfxSocketInit()) {
+    AfxMessageBox(IDS_SOCKETS_INIT_FAILED);
+    return FALSE;
+  }
+  auto splash = std::make_unique<CSplashWnd>(nullptr);
+  orlix::shell::SwitchOn3dControls(m_hInstance);
+  splash->SetStatus(LoadText(IDS_STATUS_SETTINGS));
+  SetRegistryKey(LoadText(IDS_COMPANY));
+  LoadStandardProfileSettings(4);
+  m_strPasswordDigest = GetProfileString(LoadText(IDS_SECTION_SETTINGS), LoadText(IDS_VALUE_PASSWORD), nullptr);
+  BuildPasswordKey();
+  if (!CheckConsolePassword()) return FALSE;
+
+  splash->SetStatus(LoadText(IDS_STATUS_SNMP));
+  smiUINT32 major = 0, minor = 0, level = 0, translateMode = 0, retransmitMode = 0;
+  if (ShellCalls().snmpStartup(&major, &minor, &level, &translateMode, &retransmitMode) != SNMPAPI_SUCCESS) {
+    AfxMessageBox(IDS_SNMP_STARTUP_FAILED);
+    return FALSE;
+  }
+  if (translateMode != SNMPAPI_UNTRANSLATED_V1 &&
+      ShellCalls().snmpSetTranslateMode(SNMPAPI_UNTRANSLATED_V1) != SNMPAPI_SUCCESS)
+    AfxMessageBox(IDS_SNMP_TRANSLATE_FAILED);
+
+  splash->SetStatus(LoadText(IDS_STATUS_AUTOMATION));
+  // The Health Alerts page comes with the alert modules; until then there is none.
+
+  const UINT stored = static_cast<UINT>(
+      GetProfileInt(LoadText(IDS_SECTION_SETTINGS), LoadText(IDS_VALUE_POLLING_INTERVAL), DEFAULT_POLLING_INTERVAL));
+  m_nPollingInterval =
+      (stored < MIN_POLLING_INTERVAL || stored > MAX_POLLING_INTERVAL) ? DEFAULT_POLLING_INTERVAL : stored;
+
+  const ShellWiring& wiring = GetShellWiring();
+  m_pServerListTemplate = new CMultiDocTemplate(IDR_SERVERLISTTYPE, RUNTIME_CLASS(CServerManagerDoc),
+                                                RUNTIME_CLASS(CServerManagerViewFrame), RUNTIME_CLASS(CServerManagerView));
+  if (wiring.trapsDoc && wiring.trapsFrame && wiring.trapsView)
+    m_pTrapsTemplate = new CMultiDocTemplate(IDR_TRAPSTYPE, wiring.trapsDoc, wiring.trapsFrame, wiring.trapsView);
+  if (wiring.rv3100Doc)
+    m_pRV3100Template = new CMultiDocTemplate(IDR_SERVERTYPE_RV3100, wiring.rv3100Doc, RUNTIME_CLASS(CServerViewFrame),
+                                              RUNTIME_CLASS(CServerTreeView));
+  if (wiring.rv5300Doc)
+    m_pRV5300Template = new CMultiDocTemplate(IDR_SERVERTYPE_RV5300, wiring.rv5300Doc, RUNTIME_CLASS(CServerViewFrame),
+                                              RUNTIME_CLASS(CServerTreeView));
+  if (wiring.rv6500Doc)
+    m_pRV6500Template = new CMultiDocTemplate(IDR_SERVERTYPE_RV6500, wiring.rv6500Doc, RUNTIME_CLASS(CServerViewFrame),
+                                              RUNTIME_CLASS(CServerTreeView));
+
+  auto* frame = new CMainFrame;
+  if (!frame->LoadFrame(IDR_MAINFRAME, WS_OVERLAPPEDWINDOW | FWS_ADDTOTITLE)) {
+    delete frame;
+    return FALSE;
+  }
+  m_pMainWnd = frame;
+
+  if (m_pTrapsTemplate) {
+    splash->SetStatus(LoadText(IDS_STATUS_TRAPS));
+    m_pTrapsDoc = reinterpret_cast<CTrapsDoc*>(m_pTrapsTemplate->OpenDocumentFile(nullptr, TRUE));
+    if (!m_pTrapsDoc) return FALSE;
+  }
+
+  splash->SetStatus(LoadText(IDS_STATUS_SERVERS));
+  m_pServerListDoc = static_cast<CServerManagerDoc*>(m_pServerListTemplate->OpenDocumentFile(nullptr, TRUE));
+  if (!m_pServerListDoc) return FALSE;
+  m_pServerListDoc->LoadServers();
+  POSITION pos = m_pServerListDoc->GetFirstViewPosition();
+  if (CView* view = pos ? m_pServerListDoc->GetNextView(pos) : nullptr) m_pServerListFrame = view->GetParentFrame();
+
+  splash->SetStatus(LoadText(IDS_STATUS_COMPLETE));
+
+  for (const TrapVarName& entry : kTrapVarNames) m_mapTrapVarNames.SetAt(entry.oid, LoadText(entry.name));
+
+  frame->ShowWindow(m_nCmdShow);
+  frame->UpdateWindow();
+  frame->StartTimer();
+  splash.reset();
+  return TRUE;
 }
 
 int COrlixApp::ExitInstance() {
@@ -120,18 +208,72 @@ int COrlixApp::ExitInstance() {
     *tmpl = nullptr;
   }
   ServerCopies().clear();
-  // The run's temporary files are removed here once start-up lands.
+  orlix::shell::CallHelp(nullptr, "orlix.hlp>how to", HELP_QUIT, 0);
+  orlix::shell::RemoveRunTemporaryFiles();
   return CWinApp::ExitInstance();
 }
 
 void COrlixApp::WinHelp(DWORD_PTR, UINT) { CWinApp::WinHelp(0, HELP_FINDER); }
 
-void COrlixApp::FreeUnusedServerCopies() {}
+void COrlixApp::FreeUnusedServerCopies() {
+  std::vector<const CServerProperties*> inUse;
+  for (int i = 0; i < 3; ++i) {
+    CMultiDocTemplate* tmpl = ModelTemplate(i);
+    if (!tmpl) continue;
+    POSITION pos = tmpl->GetFirstDocPosition();
+    while (pos) {
+      auto* doc = dynamic_cast<CServerDoc*>(tmpl->GetNextDoc(pos));
+      if (doc) inUse.push_back(doc->m_pServerProperties);
+    }
+  }
+  auto& copies = ServerCopies();
+  std::erase_if(copies, [&](const std::unique_ptr<CServerProperties>& copy) {
+    return std::find(inUse.begin(), inUse.end(), copy.get()) == inUse.end();
+  });
+}
 
-// Server windows, trap routing and the tick land with the server documents.
-void COrlixApp::OpenServer(const CServerProperties&) {}
-void COrlixApp::OnServerTrap(CServerDoc*, const CString&, const CString&) {}
-void COrlixApp::TickServers() {}
+void COrlixApp::OpenServer(const CServerProperties& server) {
+  if (!ShellCalls().networkConfigured()) {
+    ::MessageBox(nullptr, LoadText(IDS_NO_NETWORK), "Orlix", MB_OK);
+    return;
+  }
+  const int type = server.GetServerType();
+  if (type < SERVER_TYPE_RV3100 || type > SERVER_TYPE_RV6500) {
+    AfxMessageBox(IDS_UNKNOWN_SERVER_TYPE);
+    return;
+  }
+  CMultiDocTemplate* tmpl = ModelTemplate(type);
+  if (!tmpl) return;  // that model's window is not built
+  FreeUnusedServerCopies();
+  auto& copies = ServerCopies();
+  copies.push_back(std::make_unique<CServerProperties>(server));
+  // The model document takes the record back from the path argument.
+  tmpl->OpenDocumentFile(reinterpret_cast<const char*>(copies.back().get()), TRUE);
+  FreeUnusedServerCopies();
+}
+
+void COrlixApp::OnServerTrap(CServerDoc* pDoc, const CString& strOid, const CString& strLine) {
+  if (!pDoc) return;
+  CDocument* traps = reinterpret_cast<CDocument*>(m_pTrapsDoc);
+  if (traps && GetShellWiring().addTrap) {
+    POSITION pos = traps->GetFirstViewPosition();
+    if (CView* view = pos ? traps->GetNextView(pos) : nullptr)
+      GetShellWiring().addTrap(view, pDoc->GetLocalName(), strOid, strLine);
+  }
+  pDoc->PollAfterTrap();
+}
+
+void COrlixApp::TickServers() {
+  for (int i = 0; i < 3; ++i) {
+    CMultiDocTemplate* tmpl = ModelTemplate(i);
+    if (!tmpl) continue;
+    POSITION pos = tmpl->GetFirstDocPosition();
+    while (pos) {
+      if (auto* doc = dynamic_cast<CServerDoc*>(tmpl->GetNextDoc(pos))) doc->OnTick();
+    }
+  }
+  FreeUnusedServerCopies();
+}
 
 void COrlixApp::SetPollingInterval(UINT nSeconds) {
   m_nPollingInterval = nSeconds;
@@ -139,10 +281,33 @@ void COrlixApp::SetPollingInterval(UINT nSeconds) {
   PropagatePollingInterval();
 }
 
-void COrlixApp::PropagatePollingInterval() {}
+void COrlixApp::PropagatePollingInterval() {
+  for (int i = 0; i < 3; ++i) {
+    CMultiDocTemplate* tmpl = ModelTemplate(i);
+    if (!tmpl) continue;
+    POSITION pos = tmpl->GetFirstDocPosition();
+    while (pos) {
+      if (auto* doc = dynamic_cast<CServerDoc*>(tmpl->GetNextDoc(pos))) doc->SetPollInterval(m_nPollingInterval);
+    }
+  }
+}
 
-void COrlixApp::OnOptions() {}
+void COrlixApp::OnOptions() {
+  CPropertySheetWithHelp sheet(LoadText(IDS_OPTIONS), nullptr, 0);
+  std::unique_ptr<CPropertyPage> security;
+  if (GetShellWiring().newSecurityPage) security.reset(GetShellWiring().newSecurityPage());
+  CConfigurePollingDlg polling;
+  if (security) sheet.AddPage(security.get());
+  sheet.AddPage(&polling);
+  sheet.DoModal();
+}
 
-void COrlixApp::OnNewServer() {}
+void COrlixApp::OnNewServer() {
+  if (m_pServerListFrame) m_pServerListFrame->BringWindowToTop();
+  if (m_pServerListDoc) m_pServerListDoc->OnNewServer();
+}
 
-void COrlixApp::OnAppAbout() {}
+void COrlixApp::OnAppAbout() {
+  CAboutDlg about(nullptr);
+  about.DoModal();
+}
