@@ -1,6 +1,7 @@
 // Resource ids of the monitoring engine: strings, dialogs, bitmaps, commands.
 #pragma once
 
+#include "framework/ids.h"
 #include "framework/resources.h"
 
 // Strings.
@@ -56,9 +57,6 @@
 #define IDC_VARIABLE_LIST 101
 #define IDC_SCAN_BAR 102
 #define IDC_SCAN_NOW_BUTTON 101
-#ifndef IDHELP
-#define IDHELP 9
-#endif
 
 // Bitmaps and menus.
 #define IDB_TREE_IMAGES 139

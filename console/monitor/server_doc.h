@@ -3,6 +3,7 @@
 // countdown. The model documents derive from it and build the tree.
 #pragma once
 
+#include <functional>
 #include <map>
 #include <vector>
 
@@ -28,6 +29,12 @@ constexpr UINT ID_DMI = 32782;
 
 // Seconds of the early rescan rule after a trap.
 constexpr DWORD EARLY_RESCAN_SECONDS = 120;
+
+class CServerDoc;
+
+// Sees every request a server document sends, before it goes out (tests).
+using SnmpRequestObserver = std::function<void(CServerDoc* pDoc, smiINT32 nPduType, const CString& strOid)>;
+void SetSnmpRequestObserver(SnmpRequestObserver observer);
 
 class CServerDoc : public CDocument {
   DECLARE_DYNCREATE(CServerDoc)

@@ -55,10 +55,6 @@ class CServerTreeView : public CTreeView {
   LRESULT HandleTrap(HSNMP_VBL hVbl);
   static BOOL IsRecentStamp(const CString& strText);
 
-  // Turns one trap binding into its line; FALSE when the binding is not worded.
-  // bRV6500 drops raw texts that carry a recent date stamp.
-  static BOOL FormatTrapLine(const CString& strOid, const smiVALUE* pValue, BOOL bRV6500, CString& strLine);
-
   // Dotted text of an OID; FALSE when it does not fit in MAX_OID_TEXT characters.
   static BOOL OidToText(const smiOID* pOid, CString& strText);
 
