@@ -15,11 +15,15 @@
 
 #include "win32/types.h"
 
-constexpr UINT HELP_CONTEXT = 0x0001;
-constexpr UINT HELP_QUIT = 0x0002;
-constexpr UINT HELP_INDEX = 0x0003;
-constexpr UINT HELP_CONTENTS = 0x0003;
-constexpr UINT HELP_FINDER = 0x000B;
+// Macros, so that the framework's own copy of these values (which it skips when
+// HELP_CONTEXT is defined) and this header can be included in either order.
+#define HELP_CONTEXT static_cast<UINT>(0x0001)
+#define HELP_QUIT static_cast<UINT>(0x0002)
+#define HELP_INDEX static_cast<UINT>(0x0003)
+#define HELP_CONTENTS static_cast<UINT>(0x0003)
+#define HELP_HELPONHELP static_cast<UINT>(0x0004)
+#define HELP_CONTEXTPOPUP static_cast<UINT>(0x0008)
+#define HELP_FINDER static_cast<UINT>(0x000B)
 
 BOOL WinHelp(HWND hWndMain, LPCSTR lpszHelp, UINT uCommand, DWORD_PTR dwData);
 #define WinHelpA WinHelp

@@ -1,0 +1,210 @@
+#include "password/password_dlg.h"
+
+#include <string>
+
+#include "app.h"
+#include "framework/msgbox.h"
+#include "help/help.h"
+#include "password/password_resource.h"
+#include "password/password_store.h"
+
+namespace {
+
+constexpr const char kHelpFile[] = "orlix.hlp>how to";
+
+std::string bytesOf(const CString& s) { return std::string(static_cast<const char*>(s), s.GetLength()); }
+
+const BYTE* applicationKey() {
+  COrlixApp* app = GetOrlixApp();
+  return app ? app->GetPasswordKey() : nullptr;
+}
+
+HWND helpOwner(CWnd* fallback) {
+  if (CWnd* main = AfxGetMainWnd()) return main->GetSafeHwnd();
+  if (CWnd* active = CWnd::GetActiveWindow()) return active->GetSafeHwnd();
+  return fallback ? fallback->GetSafeHwnd() : nullptr;
+}
+
+void wipe(CString& s) { s.Empty(); }
+
+}  // namespace
+
+// ---- Password dialog --------------------------------------------------------
+
+IMPLEMENT_DYNAMIC(CPasswordDlg, CDialog)
+
+BEGIN_MESSAGE_MAP(CPasswordDlg, CDialog)
+  ON_COMMAND(IDHELP, OnHelp)
+END_MESSAGE_MAP()
+
+CPasswordDlg::CPasswordDlg(CWnd* pParent) : CDialog(IDD_PASSWORD, pParent) {
+  AfxRegisterResources(PasswordResources());
+}
+
+CPasswordDlg::~CPasswordDlg() { wipe(m_strPassword); }
+
+void CPasswordDlg::DoDataExchange(CDataExchange* pDX) {
+  CDialog::DoDataExchange(pDX);
+  DDX_Text(pDX, IDC_PASSWORD, m_strPassword);
+}
+
+BOOL CPasswordDlg::OnInitDialog() {
+  CDialog::OnInitDialog();
+  SetForegroundWindow();
+  return TRUE;
+}
+
+void CPasswordDlg::OnOK() {
+  if (!UpdateData(TRUE)) return;
+  const BYTE* key = m_pKey ? m_pKey : applicationKey();
+  if (key && orlix::password::PasswordMatches(bytesOf(m_strPassword), bytesOf(m_strStoredDigest), key)) {
+    wipe(m_strPassword);
+    EndDialog(IDOK);
+    return;
+  }
+  AfxMessageBox(IDS_WRONG_PASSWORD, MB_OK | MB_ICONEXCLAMATION);
+  wipe(m_strPassword);
+  UpdateData(FALSE);
+}
+
+void CPasswordDlg::OnHelp() { ::WinHelp(helpOwner(this), kHelpFile, HELP_CONTEXT, HELP_ID_PASSWORD); }
+
+// ---- Security page ----------------------------------------------------------
+
+IMPLEMENT_DYNAMIC(CSecurityOptionsDlg, CPropertyPage)
+
+BEGIN_MESSAGE_MAP(CSecurityOptionsDlg, CPropertyPage)
+  ON_EN_CHANGE(IDC_OLD_PASSWORD, OnPasswordChange)
+  ON_EN_CHANGE(IDC_NEW_PASSWORD, OnPasswordChange)
+  ON_EN_CHANGE(IDC_CONFIRM_PASSWORD, OnPasswordChange)
+END_MESSAGE_MAP()
+
+CSecurityOptionsDlg::CSecurityOptionsDlg() : CPropertyPage(IDD_SECURITY_OPTIONS) {
+  AfxRegisterResources(PasswordResources());
+}
+
+CSecurityOptionsDlg::~CSecurityOptionsDlg() {
+  wipe(m_strOldPassword);
+  wipe(m_strNewPassword);
+  wipe(m_strConfirmPassword);
+}
+
+void CSecurityOptionsDlg::DoDataExchange(CDataExchange* pDX) {
+  CPropertyPage::DoDataExchange(pDX);
+  DDX_Text(pDX, IDC_OLD_PASSWORD, m_strOldPassword);
+  DDV_MaxChars(pDX, m_strOldPassword, 12);
+  DDX_Text(pDX, IDC_NEW_PASSWORD, m_strNewPassword);
+  DDV_MaxChars(pDX, m_strNewPassword, 12);
+  DDX_Text(pDX, IDC_CONFIRM_PASSWORD, m_strConfirmPassword);
+  DDV_MaxChars(pDX, m_strConfirmPassword, 12);
+}
+
+void CSecurityOptionsDlg::OnPasswordChange() {
+  m_bChanged = TRUE;
+  SetModified(TRUE);
+}
+
+void CSecurityOptionsDlg::ClearFields(UINT nFocusID) {
+  wipe(m_strOldPassword);
+  wipe(m_strNewPassword);
+  wipe(m_strConfirmPassword);
+  UpdateData(FALSE);
+  if (CWnd* field = GetDlgItem(static_cast<int>(nFocusID))) field->SetFocus();
+}
+
+BOOL CSecurityOptionsDlg::ChangePassword() {
+  using namespace orlix::password;
+  if (!UpdateData(TRUE)) return FALSE;
+  COrlixApp* app = GetOrlixApp();
+  if (!app) return FALSE;
+  const BYTE* key = app->GetPasswordKey();
+
+  if (!PasswordMatches(bytesOf(m_strOldPassword), bytesOf(app->GetPasswordDigest()), key)) {
+    AfxMessageBox(IDS_OLD_PASSWORD_INCORRECT, MB_OK | MB_ICONEXCLAMATION);
+    ClearFields(IDC_OLD_PASSWORD);
+    return FALSE;
+  }
+  const std::string block = PasswordBlock(bytesOf(m_strNewPassword), key);
+  if (!DigestsEqual(block, PasswordBlock(bytesOf(m_strConfirmPassword), key))) {
+    AfxMessageBox(IDS_CONFIRMATION_MISMATCH, MB_OK | MB_ICONEXCLAMATION);
+    ClearFields(IDC_NEW_PASSWORD);
+    return FALSE;
+  }
+  if (LONG rc = WritePasswordDigest(ConsoleProfile(), block)) {
+    // The old password stays in force, in the registry and in memory.
+    const std::string text = "The new password could not be stored (registry error " + std::to_string(rc) +
+                             "). The old password is still in force.";
+    AfxMessageBox(text.c_str(), MB_OK | MB_ICONEXCLAMATION);
+    return FALSE;
+  }
+  app->SetPasswordDigest(CString(block.data(), static_cast<int>(block.size())));
+  return TRUE;
+}
+
+BOOL CSecurityOptionsDlg::ActOnChanges() {
+  if (!m_bChanged) return TRUE;
+  const BOOL changed = ChangePassword();
+  if (changed) AfxMessageBox(IDS_PASSWORD_CHANGED, MB_OK | MB_ICONEXCLAMATION);
+  SetModified(FALSE);
+  m_bChanged = FALSE;
+  return changed;
+}
+
+BOOL CSecurityOptionsDlg::OnKillActive() { return ActOnChanges(); }
+BOOL CSecurityOptionsDlg::OnApply() { return ActOnChanges(); }
+
+void CSecurityOptionsDlg::WinHelp(DWORD_PTR, UINT) {
+  ::WinHelp(helpOwner(this), kHelpFile, HELP_CONTEXT, HELP_ID_SECURITY);
+}
+
+// ---- Resources --------------------------------------------------------------
+
+const ResourceTable& PasswordResources() {
+  static const ResourceTable table{
+      "console password",
+      {
+          {IDS_BAD_COMMAND_LINE_PASSWORD, "Password supplied from command line was incorrect"},
+          {IDS_CONFIRMATION_MISMATCH, "The confirmation does not match the new password"},
+          {IDS_OLD_PASSWORD_INCORRECT, "Old password is incorrect"},
+          {IDS_WRONG_PASSWORD, "Sorry, that wasn't the correct password"},
+          {IDS_PASSWORD_CHANGED, "Password changed successfully"},
+      },
+      {},
+      {},
+      {},
+      {
+          {IDD_PASSWORD,
+           "Password",
+           DS_MODALFRAME | DS_SETFONT | DS_CENTER | WS_POPUP | WS_CAPTION,
+           0, 0, 226, 62,
+           "MS Sans Serif", 8,
+           {
+               {WC_STATIC, "#177", IDC_STATIC, SS_ICON, 8, 8, 20, 20},
+               {WC_STATIC, "Please enter your password", IDC_STATIC, SS_LEFT, 38, 10, 122, 8},
+               {WC_EDIT, "", IDC_PASSWORD, ES_PASSWORD | ES_AUTOHSCROLL | WS_BORDER | WS_TABSTOP, 38, 24, 122, 13},
+               {WC_BUTTON, "OK", IDOK, BS_DEFPUSHBUTTON | WS_TABSTOP, 168, 7, 50, 14},
+               {WC_BUTTON, "Exit", IDCANCEL, BS_PUSHBUTTON | WS_TABSTOP, 168, 24, 50, 14},
+               {WC_BUTTON, "Help", IDHELP, BS_PUSHBUTTON | WS_TABSTOP, 168, 41, 50, 14},
+           }},
+          {IDD_SECURITY_OPTIONS,
+           "Security",
+           DS_SETFONT | WS_CHILD | WS_CAPTION | WS_DISABLED,
+           0, 0, 250, 150,
+           "MS Sans Serif", 8,
+           {
+               {WC_STATIC, "#177", IDC_STATIC, SS_ICON, 10, 10, 20, 20},
+               {WC_BUTTON, "System Password", IDC_STATIC, BS_GROUPBOX, 40, 10, 200, 80},
+               {WC_STATIC, "Old Password", IDC_STATIC, SS_LEFT, 50, 28, 70, 8},
+               {WC_EDIT, "", IDC_OLD_PASSWORD, ES_PASSWORD | ES_AUTOHSCROLL | WS_BORDER | WS_TABSTOP, 125, 26, 105, 13},
+               {WC_STATIC, "New Password", IDC_STATIC, SS_LEFT, 50, 48, 70, 8},
+               {WC_EDIT, "", IDC_NEW_PASSWORD, ES_PASSWORD | ES_AUTOHSCROLL | WS_BORDER | WS_TABSTOP, 125, 46, 105, 13},
+               {WC_STATIC, "Confirm Password", IDC_STATIC, SS_LEFT, 50, 68, 70, 8},
+               {WC_EDIT, "", IDC_CONFIRM_PASSWORD, ES_PASSWORD | ES_AUTOHSCROLL | WS_BORDER | WS_TABSTOP, 125, 66, 105,
+                13},
+           }},
+      },
+      {},
+      {{IDI_PASSWORD, ":/password/padlock.png"}},
+  };
+  return table;
+}
