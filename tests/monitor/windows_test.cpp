@@ -1,0 +1,291 @@
+// The server window offscreen: its two panes, the variable list with its status
+// icons, the scan bar, the description tip, Tab between the panes, the Edit
+// command's state and the date/time dialog.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include <QWidget>
+
+#include "framework/test_hook.h"
+#include "main_frame.h"
+#include "monitor/edit_dialogs.h"
+#include "monitor/resource_monitor.h"
+#include "monitor/right_hand_view.h"
+#include "monitor/server_tree_view.h"
+#include "monitor/variable_tip.h"
+#include "test_support.h"
+#include "testkit/snmp.h"
+
+using namespace enginetest;
+using orlix::testkit::PumpFor;
+
+namespace {
+
+// A variable that carries a date and time and is edited in the date/time dialog.
+class CDateVariable : public CSnmpVariable {
+ public:
+  using CSnmpVariable::CSnmpVariable;
+  void Edit() override {
+    CDateTimeDlg dlg(this, nullptr);
+    dlg.DoModal();
+  }
+};
+
+void BuildPaneTree(CTestModelDoc* pDoc, CServerTreeView* pView) {
+  BuildDefaultTree(pDoc, pView);
+  CServerComponent* pEnv = pDoc->m_pEnvironmentComponent;
+  const char* names[] = {"Ok", "Warn", "Fail", "Silent"};
+  for (int i = 0; i < 4; ++i) {
+    pEnv->AttachVariable(new CJudgedVariable(names[i], orlix::FormatC("1.3.6.1.4.1.9.8.%d.0", i), "", "Desc",
+                                             pEnv, i == 0, -1, -1),
+                         FALSE);
+  }
+  pEnv->AttachVariable(new CSnmpVariable("Long text", LARGE_TIP_OID, "", "A long description.", pEnv, FALSE, -1, -1),
+                       FALSE);
+  pEnv->AttachVariable(new CDateVariable("Power on", "1.3.6.1.4.1.9.8.9.0", "", "When.", pEnv, TRUE, -1, -1),
+                       FALSE);
+}
+
+class WindowsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    App();
+    StartSnmp(orlix::testkit::PickFreeUdpPort({"127.0.0.1"}), orlix::testkit::PickFreeUdpPort({"127.0.0.1"}));
+    orlix::testhook::Reset();
+    CTestModelDoc::s_pfnBuild = &BuildPaneTree;
+    CTestModelDoc::s_bStartCycle = FALSE;
+    // No agent answers here: values are handed to the variables directly.
+    m_server = std::make_unique<CServerProperties>("Alpha", 1, "127.0.0.13", "public");
+    m_window = OpenServerWindow(m_server.get());
+    ASSERT_NE(m_window.doc, nullptr);
+    ASSERT_NE(m_window.pane, nullptr);
+    m_pEnv = m_window.doc->m_pEnvironmentComponent;
+  }
+  void TearDown() override {
+    CloseServerWindow(m_window);
+    SetSnmpRequestObserver(nullptr);
+    CTestModelDoc::s_pfnBuild = &BuildDefaultTree;
+    CTestModelDoc::s_bStartCycle = TRUE;
+  }
+
+  CSnmpVariable* Var(const char* oid) { return m_window.doc->LookupVariable(oid); }
+  void Answer(const char* oid, smiVALUE v) { Var(oid)->UpdateValue(&v); }
+  CListCtrl& List() { return *m_window.pane->m_pList; }
+
+  std::unique_ptr<CServerProperties> m_server;
+  ServerWindow m_window;
+  CServerComponent* m_pEnv = nullptr;
+};
+
+TEST_F(WindowsTest, TwoPanesOf200Pixels) {
+  auto* pFrame = dynamic_cast<CServerViewFrame*>(m_window.frame);
+  ASSERT_NE(pFrame, nullptr);
+  int cx = 0, cxMin = 0;
+  pFrame->m_wndSplitter.GetColumnInfo(0, cx, cxMin);
+  EXPECT_EQ(cx, 200);
+  pFrame->m_wndSplitter.GetColumnInfo(1, cx, cxMin);
+  EXPECT_EQ(cx, 200);
+  // The list takes the pane but the lowest 20 pixels, which the scan bar takes.
+  CRect pane, list, bar;
+  m_window.pane->GetClientRect(&pane);
+  List().GetWindowRect(&list);
+  m_window.pane->m_pScanBar->GetWindowRect(&bar);
+  EXPECT_EQ(bar.Height(), 20);
+  EXPECT_EQ(list.Height() + bar.Height(), pane.Height());
+  EXPECT_EQ(List().GetColumnCount(), 2);
+}
+
+TEST_F(WindowsTest, VariableListWithStatusIcons) {
+  for (int i = 0; i < 3; ++i) Answer(orlix::FormatC("1.3.6.1.4.1.9.8.%d.0", i), IntValue(i));
+  m_window.doc->NotifyViews(m_pEnv);
+  ASSERT_EQ(List().GetItemCount(), 6);
+  ASSERT_NE(List().GetImageList(LVSIL_SMALL), nullptr);
+  EXPECT_EQ(List().GetImageList(LVSIL_SMALL)->GetImageCount(), 4);
+  const char* names[] = {"Ok", "Warn", "Fail", "Silent"};
+  const char* values[] = {"0", "1", "2", "< no response >"};
+  for (int i = 0; i < 4; ++i) {
+    EXPECT_EQ(List().GetItemText(i, 0).str(), names[i]);
+    EXPECT_EQ(List().GetItemText(i, 1).str(), values[i]);
+    EXPECT_EQ(List().GetItemImage(i), i) << names[i];
+  }
+  // The tree shows the worst status below each node.
+  int image = 0, selected = 0;
+  m_window.tree->GetTreeCtrl().GetItemImage(m_pEnv->GetItem(), image, selected);
+  EXPECT_EQ(image, 28);
+
+  // A row stays selected by index when the list is refilled; another component's
+  // change leaves the list alone.
+  List().SetItemState(2, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
+  Answer("1.3.6.1.4.1.9.8.1.0", IntValue(0));
+  EXPECT_EQ(List().GetItemText(1, 1).str(), "0");
+  EXPECT_EQ(List().GetNextItem(-1, LVNI_SELECTED), 2);
+  m_window.doc->NotifyViews(m_window.doc->m_pRootComponent);
+  EXPECT_EQ(List().GetItemCount(), 0);
+  Answer("1.3.6.1.4.1.9.8.1.0", IntValue(1));
+  EXPECT_EQ(List().GetItemCount(), 0);
+}
+
+TEST_F(WindowsTest, ScanBarCountsDownAndScansNow) {
+  CScanBar* pBar = m_window.pane->m_pScanBar;
+  m_window.doc->SetPollInterval(60);
+  std::vector<std::string> duringCycle;
+  SetSnmpRequestObserver([&](CServerDoc*, smiINT32, const CString&) {
+    duringCycle.push_back(pBar->GetBarText().str() + (pBar->m_btnScanNow.IsWindowEnabled() ? "+" : "-"));
+  });
+  m_window.doc->OnScanNow();
+  ASSERT_EQ(duringCycle.size(), 5u);
+  EXPECT_EQ(duringCycle[0], "Scanning-");
+  EXPECT_EQ(pBar->GetBarText().str(), "Rescan in 60 seconds");
+  EXPECT_TRUE(pBar->m_btnScanNow.IsWindowEnabled());
+  m_window.doc->OnTick();
+  EXPECT_EQ(pBar->GetBarText().str(), "Rescan in 59 seconds");
+
+  // The button restarts the countdown and scans.
+  duringCycle.clear();
+  pBar->SendMessage(WM_COMMAND, MAKEWPARAM(IDC_SCAN_NOW_BUTTON, BN_CLICKED),
+                    reinterpret_cast<LPARAM>(pBar->m_btnScanNow.GetSafeHwnd()));
+  EXPECT_EQ(duringCycle.size(), 5u);
+  EXPECT_EQ(m_window.doc->GetSecondsToScan(), 60u);
+
+  // Too narrow for the sentence: only the number.
+  pBar->MoveWindow(0, 0, 90, 20);
+  EXPECT_EQ(pBar->GetBarText().str(), "60");
+}
+
+TEST_F(WindowsTest, DescriptionTip) {
+  m_window.doc->NotifyViews(m_pEnv);
+  m_window.pane->OnDescription();  // row 0 is selected by the fill
+  CVariableTipDlg* pTip = m_window.pane->m_pTipDlg;
+  ASSERT_TRUE(pTip->IsOpen());
+  EXPECT_EQ(pTip->GetTemplateId(), static_cast<UINT>(IDD_VARIABLE_TIP));
+  CString title, text;
+  pTip->GetDlgItemText(IDC_TIP_TITLE, title);
+  pTip->GetDlgItemText(IDC_TIP_TEXT, text);
+  EXPECT_EQ(title.str(), "Ok");
+  EXPECT_EQ(text.str(), "Desc");
+  HWND hFirst = pTip->GetSafeHwnd();
+  m_window.pane->OnDescription();  // already open: nothing happens
+  EXPECT_EQ(pTip->GetSafeHwnd(), hFirst);
+  pTip->OnLButtonDown(0, CPoint(1, 1));  // a click into it closes it
+  EXPECT_FALSE(pTip->IsOpen());
+
+  List().SetItemState(4, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
+  m_window.pane->OnDescription();
+  ASSERT_TRUE(pTip->IsOpen());
+  EXPECT_EQ(pTip->GetTemplateId(), static_cast<UINT>(IDD_VARIABLE_TIP_LARGE));
+  pTip->OnActivate(WA_INACTIVE, nullptr, FALSE);  // another window activated
+  EXPECT_FALSE(pTip->IsOpen());
+}
+
+TEST_F(WindowsTest, TabMovesBetweenThePanes) {
+  m_window.frame->ActivateFrame();
+  m_window.doc->NotifyViews(m_pEnv);
+  NMTVKEYDOWN key{};
+  key.wVKey = VK_TAB;
+  LRESULT result = 0;
+  m_window.tree->OnKeyDown(&key.hdr, &result);
+  PumpFor(50);
+  EXPECT_EQ(CWnd::GetFocus(), static_cast<CWnd*>(m_window.pane->m_pList));
+  m_window.pane->FocusTreeView();
+  PumpFor(50);
+  EXPECT_EQ(CWnd::GetFocus(), static_cast<CWnd*>(m_window.tree));
+}
+
+TEST_F(WindowsTest, EditCommandFollowsValueAndWritability) {
+  m_window.doc->NotifyViews(m_pEnv);
+  struct Case {
+    int row;
+    bool answer;
+    bool enabled;
+  } cases[] = {{0, false, false}, {0, true, true}, {1, true, false}};
+  for (const auto& c : cases) {
+    if (c.answer) Answer(orlix::FormatC("1.3.6.1.4.1.9.8.%d.0", c.row), IntValue(0));
+    List().SetItemState(c.row, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
+    CCmdUI ui;
+    ui.m_nID = ID_VARIABLE_EDIT;
+    m_window.pane->OnUpdateEdit(&ui);
+    EXPECT_EQ(ui.m_bEnabled == TRUE, c.enabled) << c.row << c.answer;
+  }
+}
+
+TEST_F(WindowsTest, DateTimeDialogChecks) {
+  const char* oid = "1.3.6.1.4.1.9.8.9.0";
+  Answer(oid, OctetValue("31/12/2001 08:05:00"));
+  CSnmpVariable* pVar = Var(oid);
+  std::vector<std::pair<smiINT32, std::string>> requests;
+  SetSnmpRequestObserver([&](CServerDoc*, smiINT32 type, const CString& o) { requests.push_back({type, o.str()}); });
+  struct Case {
+    const char* time;
+    const char* date;
+    const char* result;  // the value set, or the message shown
+  } cases[] = {
+      {"24:00", "01/01/2001", "Error with time\\date format: Hours field is invalid."},
+      {"12:60", "01/01/2001", "Error with time\\date format: Minutes field is invalid."},
+      {"12:00", "29/02/1900", "Error with time\\date format: Date field is invalid"},
+      {"12:00", "29/02/2001", "Error with time\\date format: Date field is invalid"},
+      {"25:61", "31/13/2001", "Error with time\\date format: Month field is invalid."},
+      {"12:00", "__/__/____", "Error with time\\date format: Month field is invalid."},
+      {"12:00", "29/02/2000", "29/02/2000 12:00:00"},
+      {"__:__", "01/01/2001", "01/01/2001 00:00:00"},
+  };
+  for (const auto& c : cases) {
+    orlix::testhook::Reset();
+    requests.clear();
+    std::string initialTime, initialDate, caption;
+    orlix::testhook::QueueModal([&](CWnd& modal) {
+      auto& dlg = dynamic_cast<CDateTimeDlg&>(modal);
+      initialTime = dlg.m_maskTime.GetText().str();
+      initialDate = dlg.m_maskDate.GetText().str();
+      CString text;
+      dlg.GetWindowText(text);
+      caption = text.str();
+      dlg.m_maskTime.SetText(c.time);
+      dlg.m_maskDate.SetText(c.date);
+      dlg.OnOK();
+    });
+    pVar->Edit();
+    EXPECT_EQ(initialTime, "08:05");
+    EXPECT_EQ(initialDate, "31/12/2001");
+    EXPECT_EQ(caption, "Edit Power on");
+    const auto& boxes = orlix::testhook::MessageBoxes();
+    if (requests.empty()) {
+      ASSERT_EQ(boxes.size(), 1u) << c.time << " " << c.date;
+      EXPECT_EQ(boxes[0].text, c.result);
+      ASSERT_EQ(orlix::testhook::Modals().size(), 1u);
+      EXPECT_TRUE(orlix::testhook::Modals()[0].forced);  // it stayed open
+    } else {
+      EXPECT_TRUE(boxes.empty());
+      ASSERT_EQ(requests.size(), 1u);
+      EXPECT_EQ(requests[0].first, SNMP_PDU_SET);
+      const smiOCTETS& s = pVar->GetValue()->value.string;
+      EXPECT_EQ(std::string(reinterpret_cast<char*>(s.ptr), s.len - 1), c.result);
+    }
+    Answer(oid, OctetValue("31/12/2001 08:05:00"));
+  }
+}
+
+TEST_F(WindowsTest, CancelThisAction) {
+  const char* oid = "1.3.6.1.4.1.9.8.9.0";
+  Answer(oid, OctetValue("01/06/2001 07:00:00"));
+  std::vector<std::pair<smiINT32, std::string>> requests;
+  SetSnmpRequestObserver([&](CServerDoc*, smiINT32 type, const CString& o) { requests.push_back({type, o.str()}); });
+  bool disabled = false;
+  orlix::testhook::QueueModal([&](CWnd& modal) {
+    auto& dlg = dynamic_cast<CDateTimeDlg&>(modal);
+    dlg.CheckDlgButton(IDC_CANCEL_ACTION, BST_CHECKED);
+    dlg.OnCancelAction();
+    disabled = !dlg.m_maskTime.IsWindowEnabled() && !dlg.m_maskDate.IsWindowEnabled();
+    dlg.OnOK();
+  });
+  Var(oid)->Edit();
+  EXPECT_TRUE(disabled);
+  ASSERT_EQ(requests.size(), 2u);
+  EXPECT_EQ(requests[0], std::make_pair(SNMP_PDU_SET, std::string(oid)));
+  EXPECT_EQ(requests[1], std::make_pair(SNMP_PDU_GET, std::string(oid)));
+  const smiOCTETS& s = Var(oid)->GetValue()->value.string;
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(s.ptr), s.len), std::string("31/12/2000 23:59:59\0", 20));
+}
+
+}  // namespace
