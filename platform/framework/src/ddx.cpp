@@ -3,6 +3,7 @@
 #include <QAbstractButton>
 #include <QCheckBox>
 #include <QLineEdit>
+#include <QSignalBlocker>
 #include <QWidget>
 
 #include <cerrno>
@@ -83,7 +84,11 @@ void SetControlText(CDataExchange* pDX, int nIDC, const CString& text) {
   if (!ctl) return;
   CString current;
   ctl->GetWindowText(current);
-  if (current != text) ctl->SetWindowText(text);
+  if (current == text) return;
+  // Showing the members is not an edit: no change notification for it, so
+  // "changed" flags that pages keep mean typed by the user.
+  QSignalBlocker quiet(ctl->GetWidget());
+  ctl->SetWindowText(text);
 }
 
 CString GetControlText(CDataExchange* pDX, int nIDC) {

@@ -28,31 +28,12 @@ std::vector<CWnd*>& modalStack() {
   return stack;
 }
 
-// The window of a masked edit control: the widget carries the mask from the template.
-class CMaskedEditHost : public CWnd {
- public:
-  explicit CMaskedEditHost(CString mask) : m_mask(std::move(mask)) {}
-
- protected:
-  QWidget* CreateControlWidget(const char*, DWORD, QWidget* parent) override {
-    auto* w = new orlix::fw::MaskedEditWidget(parent);
-    w->SetMask(m_mask);
-    return w;
-  }
-
- private:
-  CString m_mask;
-};
-
 bool IsPushButton(const DialogControl& c) {
   if (!c.className || std::string_view(c.className) != WC_BUTTON) return false;
   const DWORD type = c.style & BS_TYPEMASK;
   return type == BS_PUSHBUTTON || type == BS_DEFPUSHBUTTON;
 }
 
-bool IsAutoRadio(const DialogControl& c) {
-  return c.className && std::string_view(c.className) == WC_BUTTON && (c.style & BS_TYPEMASK) == BS_AUTORADIOBUTTON;
-}
 
 }  // namespace
 
@@ -121,14 +102,14 @@ CDialog::CDialog(UINT nIDTemplate, CWnd* pParentWnd) : m_nIDTemplate(nIDTemplate
 CDialog::~CDialog() {
   if (m_pModalLoop) m_pModalLoop->exit();
   if (GetWidget()) DestroyWindow();
-  m_controls.clear();
+  m_controlWidgets.clear();
 }
 
 BOOL CDialog::CreateDialogWindow(QWidget* parentWidget, CWnd* pParent, bool child) {
   const DialogTemplate* tmpl = AfxFindDialog(m_nIDTemplate);
   if (!tmpl) return FALSE;
   if (GetWidget()) DestroyWindow();
-  m_controls.clear();
+  m_controlWidgets.clear();
   m_nModalResult = 0;
   m_nDefID = 0;
 
@@ -158,80 +139,49 @@ BOOL CDialog::CreateControls(const DialogTemplate& tmpl) {
   if (!host) return FALSE;
   const DialogUnits du = AfxDialogUnits(tmpl);
   QWidget* previousTab = nullptr;
-  std::vector<std::vector<QAbstractButton*>> radioGroups;
-  bool inRadioGroup = false;
   for (const DialogControl& c : tmpl.controls) {
     const char* cls = c.className ? c.className : WC_STATIC;
-    std::unique_ptr<CWnd> ctl;
-    const bool masked = std::string_view(cls) == WC_MASKEDEDIT;
-    if (masked) ctl = std::make_unique<CMaskedEditHost>(CString(c.text ? c.text : ""));
-    else ctl = std::make_unique<CWnd>();
-    const CRect rc(du.ToPixelsX(c.x), du.ToPixelsY(c.y), du.ToPixelsX(c.x + c.cx), du.ToPixelsY(c.y + c.cy));
     DWORD style = c.style | WS_CHILD;
     if (!c.hidden) style |= WS_VISIBLE;
-    if (!ctl->CreateEx(c.exStyle, cls, masked ? "" : c.text, style, rc, this, c.id)) continue;
-    QWidget* w = ctl->GetWidget();
-    if (!w) continue;
-    if (c.hidden) w->hide();
-    if (style & WS_DISABLED) w->setEnabled(false);
-
-    // Keyboard: template order is tab order; only tab stops take the tab key.
+    QWidget* w = nullptr;
+    if (std::string_view(cls) == WC_MASKEDEDIT) {
+      // The template's text is the control's input mask.
+      auto* m = new orlix::fw::MaskedEditWidget(host);
+      m->SetMask(CString(c.text ? c.text : ""));
+      m->setProperty("orlix_id", QVariant::fromValue<uint>(c.id));
+      m->setProperty("orlix_control", true);
+      m->setProperty("orlix_style", QVariant::fromValue<uint>(style));
+      if (!(style & WS_TABSTOP)) m->setFocusPolicy(Qt::ClickFocus);
+      if (style & WS_DISABLED) m->setEnabled(false);
+      w = m;
+    } else {
+      w = AfxCreateControlWidget(cls, style, c.text, c.id, host);
+    }
+    if (!w) continue;  // a class this framework does not know: the dialog goes on without it
+    w->setGeometry(du.ToPixelsX(c.x), du.ToPixelsY(c.y), du.ToPixelsX(c.cx), du.ToPixelsY(c.cy));
+    w->setVisible(!c.hidden);
+    if (IsPushButton(c) && (c.style & BS_TYPEMASK) == BS_DEFPUSHBUTTON) m_nDefID = c.id;
+    // Template order is tab order.
     if (w->focusPolicy() != Qt::NoFocus) {
-      if (!(c.style & WS_TABSTOP)) w->setFocusPolicy(Qt::ClickFocus);
       if (previousTab) QWidget::setTabOrder(previousTab, w);
       previousTab = w;
     }
-    if (IsPushButton(c)) {
-      if (auto* b = qobject_cast<QPushButton*>(w)) {
-        b->setAutoDefault(false);
-        if ((c.style & BS_TYPEMASK) == BS_DEFPUSHBUTTON) {
-          b->setDefault(true);
-          m_nDefID = c.id;
-        }
-      }
-    }
-    // Radio groups run from a WS_GROUP control to the next one.
-    if (c.style & WS_GROUP) inRadioGroup = false;
-    if (IsAutoRadio(c)) {
-      if (auto* b = qobject_cast<QAbstractButton*>(w)) {
-        if (!inRadioGroup) radioGroups.emplace_back();
-        inRadioGroup = true;
-        b->setAutoExclusive(false);
-        radioGroups.back().push_back(b);
-      }
-    }
-    m_controls.push_back(std::move(ctl));
-  }
-  // Automatic radio buttons: clicking one unchecks the others of its group only;
-  // programmatic checks stay independent, as on the original platform.
-  for (const auto& group : radioGroups) {
-    for (QAbstractButton* b : group) {
-      QObject::connect(b, &QAbstractButton::clicked, b, [group, b] {
-        b->setChecked(true);
-        for (QAbstractButton* other : group) {
-          if (other != b) other->setChecked(false);
-        }
-      });
-    }
+    m_controlWidgets.emplace_back(w);
   }
   return TRUE;
 }
 
-void CDialog::InitDialogAndFocus() {
-  if (OnInitDialog()) {
-    if (QWidget* host = GetWidget()) {
-      for (const auto& ctl : m_controls) {
-        QWidget* w = ctl->GetWidget();
-        if (!w) continue;
-        // A member object may have taken the control over; look it up afresh.
-        if (w->isEnabled() && !w->isHidden() && (w->focusPolicy() & Qt::TabFocus) == Qt::TabFocus) {
-          orlix::fw::FocusControl(w);
-          break;
-        }
-      }
-      (void)host;
+void CDialog::FocusFirstTabStop() {
+  for (const QPointer<QWidget>& w : m_controlWidgets) {
+    if (w && w->isEnabled() && !w->isHidden() && (w->focusPolicy() & Qt::TabFocus) == Qt::TabFocus) {
+      orlix::fw::FocusControl(w);
+      return;
     }
   }
+}
+
+void CDialog::InitDialogAndFocus() {
+  if (OnInitDialog()) FocusFirstTabStop();
 }
 
 BOOL CDialog::Create(UINT nIDTemplate, CWnd* pParentWnd) {
@@ -286,7 +236,7 @@ int CDialog::DoModal() {
   CString caption;
   if (w) GetWindowText(caption);
   DestroyWindow();
-  m_controls.clear();
+  m_controlWidgets.clear();
   orlix::testhook::RecordModalEnd(orlix::testhook::ModalKind::Dialog, m_nIDTemplate, caption.str(), m_nModalResult,
                                   forced);
   return m_nModalResult;

@@ -8,6 +8,10 @@
 class QWidget;
 class CWnd;
 
+// The framework's control factory (declared with the window classes).
+QWidget* AfxCreateControlWidget(const char* lpszClassName, DWORD dwStyle, const char* lpszText, UINT nID,
+                                QWidget* parent);
+
 namespace orlix::fw {
 
 // The font a template asks for, at the framework's dialog size.

@@ -329,14 +329,7 @@ BOOL CPropertySheet::ShowPage(int nPage) {
     m_pTabs->setCurrentIndex(nPage);
   }
   UpdateButtons();
-  // The first tab stop of the page takes the focus, as a dialog's would.
-  for (const auto& ctl : page->m_controls) {
-    QWidget* w = ctl->GetWidget();
-    if (w && w->isEnabled() && !w->isHidden() && (w->focusPolicy() & Qt::TabFocus) == Qt::TabFocus) {
-      orlix::fw::FocusControl(w);
-      break;
-    }
-  }
+  page->FocusFirstTabStop();  // as a dialog's first tab stop would
   return TRUE;
 }
 
@@ -499,7 +492,7 @@ int CPropertySheet::DoModal() {
   const CString caption = m_strCaption;
   for (CPropertyPage* p : m_pages) {
     if (p->GetWidget()) p->DestroyWindow();
-    p->m_controls.clear();
+    p->m_controlWidgets.clear();
   }
   DestroyWindow();
   m_pDialog = nullptr;

@@ -11,13 +11,14 @@
 // ends the dialog with IDOK only when the exchange succeeded.
 #pragma once
 
-#include <memory>
+#include <QPointer>
+#include <QWidget>
+
 #include <vector>
 
 #include "framework/ddx.h"
 #include "framework/wnd.h"
 
-class QWidget;
 class QEventLoop;
 
 class CDialog : public CWnd {
@@ -72,6 +73,7 @@ class CDialog : public CWnd {
   BOOL CreateDialogWindow(QWidget* parentWidget, CWnd* pParent, bool child);
   // Runs OnInitDialog and, when it returns TRUE, focuses the first tab stop.
   void InitDialogAndFocus();
+  void FocusFirstTabStop();
   // The dialog was asked to close through its keys or close box.
   void OnEscapeOrClose();
 
@@ -81,7 +83,7 @@ class CDialog : public CWnd {
  private:
   friend class CDialogWidget;
   friend class CPropertySheet;
-  std::vector<std::unique_ptr<CWnd>> m_controls;  // template controls no member object took over
+  std::vector<QPointer<QWidget>> m_controlWidgets;  // the template's controls, in tab order
   QEventLoop* m_pModalLoop = nullptr;
   int m_nModalResult = 0;
   BOOL m_bEnded = FALSE;
