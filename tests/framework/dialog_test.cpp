@@ -117,7 +117,8 @@ class DialogTest : public ::testing::Test {
     static int argc = 1;
     static char arg0[] = "dialog_test";
     static char* argv[] = {arg0, nullptr};
-    static QApplication app(argc, argv);
+    static QApplication* app = new QApplication(argc, argv);  // lives until exit, never torn down
+    (void)app;
   }
   void SetUp() override {
     AfxResetResources();
@@ -268,6 +269,7 @@ TEST_F(DialogTest, OkKeepsTheDialogOpenUntilTheDataIsValid) {
 
 TEST_F(DialogTest, ChecksAndRadioGroups) {
   CFormDlg dlg;
+  dlg.m_nCount = 10;
   dlg.m_bCheck = 1;
   dlg.m_nRadio = -1;
   dlg.m_nOther = 1;

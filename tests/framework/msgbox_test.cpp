@@ -28,7 +28,8 @@ class MessageBoxTest : public ::testing::Test {
     static int argc = 1;
     static char arg0[] = "msgbox_test";
     static char* argv[] = {arg0, nullptr};
-    static QApplication app(argc, argv);
+    static QApplication* app = new QApplication(argc, argv);  // lives until exit, never torn down
+    (void)app;
   }
   void SetUp() override {
     AfxResetResources();

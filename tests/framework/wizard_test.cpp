@@ -61,7 +61,8 @@ class WizardTest : public ::testing::Test {
     static int argc = 1;
     static char arg0[] = "wizard_test";
     static char* argv[] = {arg0, nullptr};
-    static QApplication app(argc, argv);
+    static QApplication* app = new QApplication(argc, argv);  // lives until exit, never torn down
+    (void)app;
   }
   void SetUp() override {
     AfxResetResources();

@@ -177,7 +177,6 @@ BOOL CWnd::UpdateData(BOOL bSaveAndValidate) {
   return TRUE;
 }
 
-void CWnd::DoDataExchange(CDataExchange*) {}
 
 int CWnd::MessageBox(const char* lpszText, const char* lpszCaption, UINT nType) {
   return AfxWndMessageBox(m_hWnd, lpszText, lpszCaption, nType);

@@ -158,7 +158,8 @@ BOOL CDialog::CreateControls(const DialogTemplate& tmpl) {
       w = AfxCreateControlWidget(cls, style, c.text, c.id, host);
     }
     if (!w) continue;  // a class this framework does not know: the dialog goes on without it
-    w->setGeometry(du.ToPixelsX(c.x), du.ToPixelsY(c.y), du.ToPixelsX(c.cx), du.ToPixelsY(c.cy));
+    const int left = du.ToPixelsX(c.x), top = du.ToPixelsY(c.y);
+    w->setGeometry(left, top, du.ToPixelsX(c.x + c.cx) - left, du.ToPixelsY(c.y + c.cy) - top);
     w->setVisible(!c.hidden);
     if (IsPushButton(c) && (c.style & BS_TYPEMASK) == BS_DEFPUSHBUTTON) m_nDefID = c.id;
     // Template order is tab order.
