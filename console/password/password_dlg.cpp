@@ -1,6 +1,7 @@
 #include "password/password_dlg.h"
 
 #include <string>
+#include <vector>
 
 #include "app.h"
 #include "framework/msgbox.h"
@@ -159,6 +160,57 @@ void CSecurityOptionsDlg::WinHelp(DWORD_PTR, UINT) {
 
 // ---- Resources --------------------------------------------------------------
 
+namespace {
+
+// Icon 177, a padlock, drawn here as a 32 x 32 bottom-up 24-bit BMP on the
+// dialog face colour.
+const std::vector<unsigned char>& padlockBitmap() {
+  static const std::vector<unsigned char> bmp = [] {
+    constexpr int w = 32, h = 32, row = w * 3, pixels = row * h;
+    std::vector<unsigned char> b(54 + pixels, 0);
+    auto put16 = [&](int at, unsigned v) { b[at] = v & 0xff, b[at + 1] = (v >> 8) & 0xff; };
+    auto put32 = [&](int at, unsigned v) { put16(at, v & 0xffff), put16(at + 2, v >> 16); };
+    b[0] = 'B', b[1] = 'M';
+    put32(2, static_cast<unsigned>(b.size()));
+    put32(10, 54);
+    put32(14, 40);
+    put32(18, w);
+    put32(22, h);
+    put16(26, 1);
+    put16(28, 24);
+    put32(34, pixels);
+    auto set = [&](int x, int y, unsigned rgb) {  // y from the top
+      const int at = 54 + (h - 1 - y) * row + x * 3;
+      b[at] = rgb & 0xff, b[at + 1] = (rgb >> 8) & 0xff, b[at + 2] = (rgb >> 16) & 0xff;
+    };
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) set(x, y, 0xc0c0c0);
+    // Shackle: a ring of radius 7 to 10 around (16, 12), upper half, with legs to the body.
+    for (int y = 1; y < 16; ++y)
+      for (int x = 5; x < 27; ++x) {
+        const int dx = x - 16, dy = y - 12, d2 = dx * dx + dy * dy;
+        const bool ring = d2 >= 49 && d2 <= 100 && y <= 12;
+        const bool legs = y > 12 && ((x >= 6 && x <= 8) || (x >= 24 && x <= 26));
+        if (ring || legs) set(x, y, d2 <= 64 || x == 8 || x == 24 ? 0x606060 : 0x909090);
+      }
+    // Body with an outline and a keyhole.
+    for (int y = 15; y < 30; ++y)
+      for (int x = 3; x < 29; ++x) {
+        const bool edge = y == 15 || y == 29 || x == 3 || x == 28;
+        set(x, y, edge ? 0x806000 : (x < 8 ? 0xf0d040 : 0xd8b020));
+      }
+    for (int y = 18; y < 27; ++y)
+      for (int x = 13; x < 19; ++x) {
+        const int dx = x - 16, dy = y - 20;
+        if (dx * dx * 4 + dy * dy * 4 <= 30 || (y >= 21 && x >= 15 && x <= 16)) set(x, y, 0x202020);
+      }
+    return b;
+  }();
+  return bmp;
+}
+
+}  // namespace
+
 const ResourceTable& PasswordResources() {
   static const ResourceTable table{
       "console password",
@@ -204,7 +256,7 @@ const ResourceTable& PasswordResources() {
            }},
       },
       {},
-      {{IDI_PASSWORD, ":/password/padlock.png"}},
+      {{IDI_PASSWORD, nullptr, padlockBitmap().data(), padlockBitmap().size()}},
   };
   return table;
 }
