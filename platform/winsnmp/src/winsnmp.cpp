@@ -91,6 +91,12 @@ struct PendingRequest {
   smiINT32 appRequestId = 0;
 };
 
+struct RecvFilter {
+  int (*recv)(netsnmp_transport*, void*, int, void**, int*) = nullptr;
+  std::uint32_t agent = 0;  // network order
+  std::uint16_t port = 0;   // network order
+};
+
 struct TrapListener {
   void* sessp = nullptr;
   int sock = -1;
@@ -111,6 +117,7 @@ struct Layer {
   std::map<Key, PduObject> pdus;
   std::map<Key, VblObject> vbls;
   std::map<Key, PendingRequest> pending;
+  std::map<const netsnmp_transport*, RecvFilter> filters;
   TrapListener traps;
   bool trapWarningShown = false;
 };
@@ -182,15 +189,6 @@ void Reschedule(AgentLink* link) {
   link->timer->start(static_cast<int>(ms < 0 ? 0 : ms));
 }
 
-// A connected UDP socket keeps the ICMP error of an earlier datagram (an agent
-// that is down) and fails the next send with it; that error says nothing about
-// the request about to go out.
-void ClearSocketError(int sock) {
-  int err = 0;
-  socklen_t len = sizeof err;
-  getsockopt(sock, SOL_SOCKET, SO_ERROR, &err, &len);
-}
-
 void ReadSocket(void* sessp, int sock) {
   netsnmp_large_fd_set fds;
   netsnmp_large_fd_set_init(&fds, sock + 1);
@@ -206,7 +204,7 @@ int ResponseCallback(int op, netsnmp_session*, int, netsnmp_pdu* pdu, void* magi
   L().pending.erase(it);
   if (op != NETSNMP_CALLBACK_OP_RECEIVED_MESSAGE || !pdu) return 1;  // timed out: nothing is delivered
 
-  // Only the agent that was asked may answer (the socket is connected to it too).
+  // Only the agent that was asked may answer (FilteredRecv has already checked).
   sockaddr_in from{};
   if (!SourceOf(*pdu, &from) || from.sin_addr.s_addr != request.link->agent ||
       ntohs(from.sin_port) != L().settings.agentPort)
@@ -263,8 +261,31 @@ void CloseLink(AgentLink* link) {
   delete link->timer;
   link->notifier = nullptr;
   link->timer = nullptr;
-  if (link->sessp) snmp_sess_close(link->sessp);
+  if (link->sessp) {
+    L().filters.erase(snmp_sess_transport(link->sessp));
+    snmp_sess_close(link->sessp);
+  }
   link->sessp = nullptr;
+}
+
+int FilteredRecv(netsnmp_transport* t, void* buf, int size, void** opaque, int* olength) {
+  auto it = L().filters.find(t);
+  if (it == L().filters.end()) return -1;
+  const RecvFilter f = it->second;
+  int n = f.recv(t, buf, size, opaque, olength);
+  if (n < 0) return n;
+  const auto* pair = opaque ? static_cast<const netsnmp_indexed_addr_pair*>(*opaque) : nullptr;
+  if (pair && olength && static_cast<std::size_t>(*olength) >= sizeof(netsnmp_indexed_addr_pair) &&
+      pair->remote_addr.sa.sa_family == AF_INET && pair->remote_addr.sin.sin_addr.s_addr == f.agent &&
+      pair->remote_addr.sin.sin_port == f.port)
+    return n;
+  if (opaque) {
+    std::free(*opaque);
+    *opaque = nullptr;
+  }
+  if (olength) *olength = 0;
+  errno = EAGAIN;
+  return -1;
 }
 
 AgentLink* OpenLink(Key sessionKey, Session& s, std::uint32_t agent, const std::string& community) {
@@ -292,15 +313,10 @@ AgentLink* OpenLink(Key sessionKey, Session& s, std::uint32_t agent, const std::
     snmp_sess_close(sessp);
     return nullptr;
   }
-  // The kernel then passes only datagrams from the agent's address and port.
-  sockaddr_in to{};
-  to.sin_family = AF_INET;
-  to.sin_addr.s_addr = agent;
-  to.sin_port = htons(L().settings.agentPort);
-  if (::connect(t->sock, reinterpret_cast<sockaddr*>(&to), sizeof to) != 0) {
-    snmp_sess_close(sessp);
-    return nullptr;
-  }
+  // Datagrams from anywhere but the agent's address and port are dropped before
+  // net-snmp matches them to a request, so a forgery cannot use one up.
+  L().filters[t] = RecvFilter{t->f_recv, agent, htons(L().settings.agentPort)};
+  t->f_recv = FilteredRecv;
 
   auto link = std::make_unique<AgentLink>();
   link->session = sessionKey;
@@ -317,7 +333,6 @@ AgentLink* OpenLink(Key sessionKey, Session& s, std::uint32_t agent, const std::
     Reschedule(raw);
   });
   QObject::connect(link->timer, &QTimer::timeout, [raw] {
-    ClearSocketError(raw->sock);
     snmp_sess_timeout(raw->sessp);
     Reschedule(raw);
   });
@@ -761,7 +776,6 @@ SNMPAPI_STATUS SnmpSendMsg(HSNMP_SESSION session, HSNMP_ENTITY srcEntity, HSNMP_
   }
   Key requestKey = ++L().nextRequest;
   L().pending[requestKey] = PendingRequest{sk, link, p.requestId};
-  ClearSocketError(link->sock);
   if (snmp_sess_async_send(link->sessp, np, ResponseCallback, reinterpret_cast<void*>(requestKey)) == 0) {
     snmp_free_pdu(np);
     L().pending.erase(requestKey);
