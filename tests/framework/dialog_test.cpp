@@ -14,6 +14,7 @@
 
 #include "framework/app.h"
 #include "framework/dialog.h"
+#include "framework/filedialog.h"
 #include "framework/maskededit.h"
 #include "framework/msgbox.h"
 #include "framework/test_hook.h"
@@ -341,6 +342,20 @@ TEST_F(DialogTest, MaskedEditTextProperty) {
   dlg.DestroyWindow();
   EXPECT_EQ(dlg.m_time.GetSafeHwnd(), nullptr);
   EXPECT_EQ(dlg.m_time.GetText(), "");
+}
+
+TEST_F(DialogTest, FileDialogTakesTheHookAnswer) {
+  EXPECT_EQ(CFileDialog::QtFilterFor("Sound Files (*.wav)|*.wav||"), "Sound Files (*.wav)");
+  EXPECT_EQ(CFileDialog::QtFilterFor("Text|*.txt;*.log|All (*.*)|*.*||"), "Text (*.txt *.log);;All (*.*)");
+  th::QueueFileDialogPath("/tmp/alert.wav");
+  CFileDialog pick(TRUE, nullptr, nullptr, OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT, "Sound Files (*.wav)|*.wav||");
+  ASSERT_EQ(pick.DoModal(), IDOK);
+  EXPECT_EQ(pick.GetPathName(), "/tmp/alert.wav");
+  EXPECT_EQ(pick.GetFileName(), "alert.wav");
+  CFileDialog cancelled(TRUE);
+  EXPECT_EQ(cancelled.DoModal(), IDCANCEL);
+  ASSERT_EQ(th::Modals().size(), 2u);
+  EXPECT_EQ(th::Modals()[1].kind, th::ModalKind::FileDialog);
 }
 
 TEST_F(DialogTest, MissingTemplateFailsCleanly) {

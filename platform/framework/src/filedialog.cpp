@@ -42,8 +42,12 @@ CString CFileDialog::QtFilterFor(const char* lpszFilter) {
       if (c == ';') c = ' ';
     }
     if (!out.empty()) out += ";;";
-    // Qt reads the patterns from the parentheses; keep the shown name and add ours.
-    out += parts[i] + " (" + patterns + ")";
+    // Qt reads the patterns from the last parentheses: add them unless the shown
+    // name already ends with exactly those.
+    const std::string suffix = "(" + patterns + ")";
+    const std::string& name = parts[i];
+    const bool hasThem = name.size() >= suffix.size() && name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0;
+    out += hasThem ? name : name + " " + suffix;
   }
   return CString(out);
 }
