@@ -1,0 +1,260 @@
+#include "traps/traps_view.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+#include "registry/registry.h"
+#include "traps/resource_traps.h"
+#include "traps/trap_records.h"
+#include "traps/traps_doc.h"
+
+namespace {
+
+const char* const kSettingsKey = "Software\\Velkora\\Orlix\\Settings";
+const char* const kTimeFormat = "%d %b %Y  %H:%M:%S";
+
+int SeverityImage(LONG nSeverity) {
+  switch (nSeverity) {
+    case 1: return 2;
+    case 2: return 3;
+    default: return 1;
+  }
+}
+
+// A text longer than its column is cut to the column's width, so the trap is
+// stored rather than refused.
+CString FitColumn(const CString& str, const CRecordset& set, short nField) {
+  CODBCFieldInfo info;
+  set.GetODBCFieldInfo(nField, info);
+  unsigned long width = info.m_nPrecision;
+  if (width == 0 || width > 65535) width = 255;
+  if (static_cast<unsigned long>(str.GetLength()) <= width) return str;
+  return CString(static_cast<const char*>(str), static_cast<int>(width));
+}
+
+}  // namespace
+
+IMPLEMENT_DYNCREATE(CTrapsView, CListView)
+
+BEGIN_MESSAGE_MAP(CTrapsView, CListView)
+  ON_WM_CREATE()
+  ON_COMMAND(ID_TRAPS_DELETE, OnDelete)
+  ON_COMMAND(ID_TRAPS_DELETEALL, OnDeleteAll)
+  ON_UPDATE_COMMAND_UI(ID_TRAPS_DELETE, OnUpdateDelete)
+  ON_UPDATE_COMMAND_UI(ID_TRAPS_DELETEALL, OnUpdateDeleteAll)
+END_MESSAGE_MAP()
+
+CTrapsView::CTrapsView() = default;
+
+CTrapsView::~CTrapsView() { delete m_pImageList; }
+
+CTrapsDoc* CTrapsView::GetDocument() const { return static_cast<CTrapsDoc*>(m_pDocument); }
+
+int CTrapsView::OnCreate(LPCREATESTRUCT lpCreateStruct) {
+  if (CListView::OnCreate(lpCreateStruct) == -1) return -1;
+  LoadSettings();
+  return 0;
+}
+
+void CTrapsView::OnInitialUpdate() {
+  CListView::OnInitialUpdate();
+
+  CString strTitle;
+  strTitle.LoadString(IDS_TRAP_MANAGER);
+  if (CFrameWnd* pFrame = GetParentFrame()) pFrame->SetWindowText(strTitle);
+
+  ModifyStyle(0, LVS_REPORT | LVS_NOSORTHEADER);
+
+  CRect rect;
+  GetClientRect(&rect);
+  const int w = rect.Width();
+  CString strHeading;
+  CListCtrl& list = GetListCtrl();
+  strHeading.LoadString(IDS_TRAP_COLUMN_SERVER);
+  list.InsertColumn(0, strHeading, LVCFMT_LEFT, w / 3);
+  strHeading.LoadString(IDS_TRAP_COLUMN_TIME);
+  list.InsertColumn(1, strHeading, LVCFMT_LEFT, w - 2 * (w / 3));
+  strHeading.LoadString(IDS_TRAP_COLUMN_EVENT);
+  list.InsertColumn(2, strHeading, LVCFMT_LEFT, w / 3);
+
+  delete m_pImageList;
+  m_pImageList = new CImageList;
+  m_pImageList->Create(IDB_TRAP_SEVERITY, 16, 0, RGB(255, 255, 255));
+  list.SetImageList(m_pImageList, LVSIL_SMALL);
+
+  LoadTraps();
+}
+
+BOOL CTrapsView::EnsureSetOpen() {
+  if (!m_pSet) m_pSet = &GetDocument()->m_trapSet;
+  if (m_pSet->IsOpen()) return TRUE;
+  if (m_pSet->Open()) return TRUE;
+  ReportFailure("cannot open the trap table");
+  return FALSE;
+}
+
+void CTrapsView::LoadTraps() {
+  CWaitCursor wait;
+  CListCtrl& list = GetListCtrl();
+  list.DeleteAllItems();
+  m_pSet = &GetDocument()->m_trapSet;
+  if (m_pSet->IsOpen()) m_pSet->Close();
+  if (m_pSet->Open(CRecordset::AFX_DB_USE_DEFAULT_TYPE, nullptr, CRecordset::none)) {
+    int nIndex = 0;
+    if (!(m_pSet->IsBOF() && m_pSet->IsEOF())) {
+      for (m_pSet->MoveFirst(); !m_pSet->IsEOF(); m_pSet->MoveNext()) InsertTrapRow(nIndex);
+    }
+  } else {
+    ReportFailure("cannot open the trap table");
+  }
+  m_nCount = list.GetItemCount();
+}
+
+void CTrapsView::InsertTrapRow(int& nIndex) {
+  CListCtrl& list = GetListCtrl();
+  int nItem = list.InsertItem(nIndex, m_pSet->m_Server, SeverityImage(m_pSet->m_SeverityType));
+  list.SetItemText(nItem, 1, m_pSet->m_ServerTime.Format(kTimeFormat));
+  list.SetItemText(nItem, 2, m_pSet->m_Event);
+  list.SetItemData(nItem, static_cast<DWORD_PTR>(static_cast<DWORD>(m_pSet->m_ID)));
+  ++nIndex;
+}
+
+void CTrapsView::AddTrap(const CString& strServer, const CString& strOid, const CString& strEvent) {
+  const CTime timeReceived = CTime::GetCurrentTime();
+  if (!EnsureSetOpen()) return;
+
+  // Stored first: the list gains a row, and the oldest row goes, only once the
+  // new one is in the table with its key.
+  m_pSet->AddNew();
+  m_pSet->m_SeverityType = 0;
+  m_pSet->m_Server = FitColumn(strServer, *m_pSet, 3);
+  m_pSet->m_ServerTime = timeReceived;
+  m_pSet->m_Event = FitColumn(strEvent, *m_pSet, 4);
+  if (!m_pSet->Update()) {
+    ReportFailure("cannot store a trap");
+    m_pSet->Close();  // the next trap reopens it
+    return;
+  }
+  ++m_nCount;
+  const LONG nNewID = m_pSet->m_ID;
+  int nIndex = GetListCtrl().GetItemCount();
+  InsertTrapRow(nIndex);
+
+  if (m_nCount > m_nMaxRecords) TrimOldest(nNewID);
+  ReportRecovery();
+}
+
+// Removes the oldest row of the table, and its list row. One row per added
+// trap, so a table that already holds more than the limit stays at its size.
+void CTrapsView::TrimOldest(LONG nKeepID) {
+  m_pSet->MoveFirst();
+  if (m_pSet->IsEOF() || m_pSet->m_ID == nKeepID) return;
+  const LONG nOldID = m_pSet->m_ID;
+  if (!m_pSet->Delete()) {
+    ReportFailure("cannot remove the oldest trap");
+    m_pSet->Close();
+    return;
+  }
+  --m_nCount;
+  int nRow = FindRow(nOldID);
+  if (nRow >= 0) GetListCtrl().DeleteItem(nRow);
+}
+
+int CTrapsView::FindRow(LONG nID) const {
+  CListCtrl& list = const_cast<CTrapsView*>(this)->GetListCtrl();
+  const int n = list.GetItemCount();
+  for (int i = 0; i < n; ++i)
+    if (static_cast<LONG>(static_cast<DWORD>(list.GetItemData(i))) == nID) return i;
+  return -1;
+}
+
+void CTrapsView::OnDelete() {
+  CListCtrl& list = GetListCtrl();
+  std::vector<LONG> ids;
+  for (int i = list.GetNextItem(-1, LVNI_SELECTED); i != -1; i = list.GetNextItem(i, LVNI_SELECTED))
+    ids.push_back(static_cast<LONG>(static_cast<DWORD>(list.GetItemData(i))));
+  if (ids.empty() || !EnsureSetOpen()) return;
+
+  // The table first: a list row goes only when its table row has gone.
+  std::vector<LONG> kept;
+  if (!(m_pSet->IsBOF() && m_pSet->IsEOF())) {
+    for (m_pSet->MoveFirst(); !m_pSet->IsEOF(); m_pSet->MoveNext()) {
+      if (std::find(ids.begin(), ids.end(), m_pSet->m_ID) == ids.end()) continue;
+      if (m_pSet->Delete())
+        --m_nCount;
+      else
+        kept.push_back(m_pSet->m_ID);
+    }
+  }
+  for (int i = list.GetItemCount() - 1; i >= 0; --i) {
+    LONG nID = static_cast<LONG>(static_cast<DWORD>(list.GetItemData(i)));
+    if (std::find(ids.begin(), ids.end(), nID) != ids.end() && std::find(kept.begin(), kept.end(), nID) == kept.end())
+      list.DeleteItem(i);
+  }
+  if (!kept.empty()) {
+    ReportFailure("cannot delete traps");
+    LoadTraps();  // show the table as it is
+    return;
+  }
+  m_pSet->Requery();
+}
+
+void CTrapsView::OnDeleteAll() {
+  CWaitCursor wait;
+  if (!EnsureSetOpen()) return;
+  bool failed = false;
+  if (!(m_pSet->IsBOF() && m_pSet->IsEOF())) {
+    for (m_pSet->MoveFirst(); !m_pSet->IsEOF(); m_pSet->MoveNext())
+      if (!m_pSet->Delete()) failed = true;
+  }
+  if (failed) {
+    ReportFailure("cannot delete traps");
+    LoadTraps();
+    return;
+  }
+  GetListCtrl().DeleteAllItems();
+  m_pSet->Requery();
+  m_nCount = 0;
+}
+
+void CTrapsView::OnUpdateDelete(CCmdUI* pCmdUI) { pCmdUI->Enable(GetListCtrl().GetSelectedCount() > 0); }
+
+void CTrapsView::OnUpdateDeleteAll(CCmdUI* pCmdUI) { pCmdUI->Enable(GetListCtrl().GetItemCount() > 0); }
+
+void CTrapsView::LoadSettings() {
+  HKEY hKey = nullptr;
+  if (RegOpenKeyEx(HKEY_CURRENT_USER, kSettingsKey, 0, KEY_READ | KEY_WRITE, &hKey) != ERROR_SUCCESS) {
+    m_nMaxRecords = DEFAULT_MAX_TRAP_RECORDS;
+    return;
+  }
+  // Zeroed first: a value shorter than four bytes leaves no stray bytes.
+  DWORD dwValue = 0;
+  DWORD dwType = 0;
+  DWORD dwSize = sizeof dwValue;
+  LONG rc = RegQueryValueEx(hKey, "MaxTrapRecords", nullptr, &dwType, reinterpret_cast<LPBYTE>(&dwValue), &dwSize);
+  if (rc == ERROR_SUCCESS) {
+    m_nMaxRecords = (dwValue >= 1 && dwValue <= MAX_MAX_TRAP_RECORDS) ? static_cast<int>(dwValue)
+                                                                        : DEFAULT_MAX_TRAP_RECORDS;
+  } else {
+    DWORD dwDefault = DEFAULT_MAX_TRAP_RECORDS;
+    RegSetValueEx(hKey, "MaxTrapRecords", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&dwDefault), sizeof dwDefault);
+    m_nMaxRecords = DEFAULT_MAX_TRAP_RECORDS;
+  }
+  RegCloseKey(hKey);
+}
+
+// The trap log reports on standard error: once when it starts failing, with
+// the driver's message, and once when traps are stored again.
+void CTrapsView::ReportFailure(const char* what) {
+  if (m_bFailing) return;
+  m_bFailing = true;
+  std::string detail = m_pSet ? m_pSet->GetLastError() : std::string();
+  std::fprintf(stderr, "Orlix trap log: %s: %s\n", what, detail.c_str());
+}
+
+void CTrapsView::ReportRecovery() {
+  if (!m_bFailing) return;
+  m_bFailing = false;
+  std::fprintf(stderr, "Orlix trap log: storing traps again\n");
+}

@@ -1,0 +1,52 @@
+// The trap list: one row per stored trap line, oldest first.
+#pragma once
+
+#include <string>
+
+#include "framework/afxwin.h"
+
+class CTrapsDoc;
+class CTrapRecords;
+
+constexpr int DEFAULT_MAX_TRAP_RECORDS = 200;
+constexpr DWORD MAX_MAX_TRAP_RECORDS = 10000;
+
+class CTrapsView : public CListView {
+  DECLARE_DYNCREATE(CTrapsView)
+ public:
+  CTrapsView();
+  ~CTrapsView() override;
+
+  CTrapsDoc* GetDocument() const;
+
+  void AddTrap(const CString& strServer, const CString& strOid, const CString& strEvent);
+  void LoadTraps();
+  void InsertTrapRow(int& nIndex);
+  void LoadSettings();
+
+  void OnInitialUpdate() override;
+  int OnCreate(LPCREATESTRUCT lpCreateStruct);
+  void OnDelete();
+  void OnDeleteAll();
+  void OnUpdateDelete(CCmdUI* pCmdUI);
+  void OnUpdateDeleteAll(CCmdUI* pCmdUI);
+
+  int GetMaxRecords() const { return m_nMaxRecords; }
+  int GetCount() const { return m_nCount; }
+
+ protected:
+  int m_nMaxRecords = 0;
+  int m_nCount = 0;
+  CTrapRecords* m_pSet = nullptr;
+  CImageList* m_pImageList = nullptr;
+
+  DECLARE_MESSAGE_MAP()
+
+ private:
+  BOOL EnsureSetOpen();
+  void TrimOldest(LONG nKeepID);
+  int FindRow(LONG nID) const;
+  void ReportFailure(const char* what);
+  void ReportRecovery();
+  bool m_bFailing = false;
+};
