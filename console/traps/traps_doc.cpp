@@ -4,9 +4,6 @@
 
 IMPLEMENT_DYNCREATE(CTrapsDoc, CDocument)
 
-BEGIN_MESSAGE_MAP(CTrapsDoc, CDocument)
-END_MESSAGE_MAP()
-
 CTrapsDoc::CTrapsDoc() = default;
 
 CTrapsDoc::~CTrapsDoc() = default;

@@ -2,7 +2,7 @@
 // trap data of its own.
 #pragma once
 
-#include "framework/afxwin.h"
+#include "framework/framework.h"
 #include "traps/trap_records.h"
 
 class CTrapsDoc : public CDocument {
@@ -15,7 +15,4 @@ class CTrapsDoc : public CDocument {
   BOOL OnOpenDocument(LPCSTR lpszPathName) override;
 
   CTrapRecords m_trapSet;
-
- protected:
-  DECLARE_MESSAGE_MAP()
 };

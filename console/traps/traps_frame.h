@@ -2,7 +2,7 @@
 // minimised instead of closed.
 #pragma once
 
-#include "framework/afxwin.h"
+#include "framework/framework.h"
 
 class CTrapsViewFrame : public CMDIChildWnd {
   DECLARE_DYNCREATE(CTrapsViewFrame)

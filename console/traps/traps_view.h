@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "framework/afxwin.h"
+#include "framework/framework.h"
 
 class CTrapsDoc;
 class CTrapRecords;
