@@ -240,7 +240,7 @@ const ResourceTable& PasswordResources() {
            }},
           {IDD_SECURITY_OPTIONS,
            "Security",
-           DS_SETFONT | WS_CHILD | WS_CAPTION | WS_DISABLED,
+           DS_SETFONT | WS_CHILD | WS_CAPTION,
            0, 0, 250, 150,
            "MS Sans Serif", 8,
            {

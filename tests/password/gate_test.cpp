@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QIcon>
 #include <QKeyEvent>
+#include <QWidget>
 #include <filesystem>
 
 #include "../registry/home.h"
@@ -60,6 +62,15 @@ CString fieldText(CWnd& dlg, int id) {
   CString s;
   dlg.GetDlgItemText(id, s);
   return s;
+}
+
+// The control that has the focus within the window (offscreen windows are not
+// active, so the application-wide focus is not set).
+int focusedId(CWnd& dlg) {
+  QWidget* w = dlg.GetWidget() ? dlg.GetWidget()->window()->focusWidget() : nullptr;
+  for (int id : {IDC_OLD_PASSWORD, IDC_NEW_PASSWORD, IDC_CONFIRM_PASSWORD, IDC_PASSWORD})
+    if (CWnd* c = dlg.GetDlgItem(id); c && w && c->GetWidget() == w) return id;
+  return 0;
 }
 
 void pressEscape(CWnd& dlg) {
@@ -250,7 +261,7 @@ TEST_F(Gate, SecurityPageRejectsAWrongOldPasswordOrAMismatch) {
       fill(*run.page, c.oldPw, c.newPw, c.confirm);
       EXPECT_FALSE(run.sheet.SetActivePage(1));  // leaving the page runs the check
       active = run.sheet.GetActiveIndex();
-      if (CWnd* f = CWnd::GetFocus()) focus = f->GetDlgCtrlID();
+      focus = focusedId(*run.page);
       fields[0] = fieldText(*run.page, IDC_OLD_PASSWORD);
       fields[1] = fieldText(*run.page, IDC_NEW_PASSWORD);
       fields[2] = fieldText(*run.page, IDC_CONFIRM_PASSWORD);
@@ -321,4 +332,13 @@ TEST_F(Gate, AFailedWriteKeepsTheOldPasswordAndThePage) {
   std::filesystem::rename(hive + ".away", hive);
   orlix::RegistryReset();
   EXPECT_TRUE(storedIs("current"));
+}
+
+TEST_F(Gate, TemplatesAndIconAreThere) {
+  AfxRegisterResources(PasswordResources());
+  const DialogTemplate* dlg = AfxFindDialog(IDD_PASSWORD);
+  ASSERT_NE(dlg, nullptr);
+  EXPECT_EQ(dlg->style & WS_SYSMENU, 0u);  // no close box
+  ASSERT_NE(AfxFindDialog(IDD_SECURITY_OPTIONS), nullptr);
+  EXPECT_FALSE(AfxLoadIconImage(IDI_PASSWORD).isNull());
 }
