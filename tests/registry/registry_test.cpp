@@ -158,7 +158,7 @@ TEST(Registry, NameBuffersTooSmallGiveMoreData) {
   struct Case {
     DWORD cch;
     LONG rc;
-  } cases[] = {{33, ERROR_MORE_DATA}, {1, ERROR_MORE_DATA}, {34, ERROR_SUCCESS}};
+  } cases[] = {{32, ERROR_MORE_DATA}, {33, ERROR_MORE_DATA}, {1, ERROR_MORE_DATA}, {34, ERROR_SUCCESS}};
   for (const auto& c : cases) {
     std::vector<char> buf(64, 'X');
     DWORD cch = c.cch;
