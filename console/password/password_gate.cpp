@@ -21,12 +21,11 @@ BOOL CheckConsolePassword(const CString& commandLine, const CString& storedDiges
     AfxMessageBox(("The console password cannot be checked: " + g_keyError + ".").c_str(), MB_OK | MB_ICONEXCLAMATION);
     return FALSE;
   }
-  CString digest = storedDigest;
-  if (digest.GetLength() != kCipherBlockBytes) {
-    // A digest read as text stops at a zero byte; judge by the whole stored block.
-    digest = ReadConsolePasswordDigest();
-    if (COrlixApp* app = GetOrlixApp()) app->SetPasswordDigest(digest);
-  }
+  // The profile-string read of start-up stops at the first zero byte; judge by the
+  // whole stored value, read raw, and give the application that form.
+  (void)storedDigest;
+  const CString digest = ReadConsolePasswordDigest();
+  if (COrlixApp* app = GetOrlixApp()) app->SetPasswordDigest(digest);
   if (digest.IsEmpty()) {
     AfxMessageBox("No console password is set up, or the stored one is damaged. Set one with the orlix-password "
                   "tool, then start Orlix again.",

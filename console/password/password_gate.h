@@ -21,7 +21,9 @@ CString ReadConsolePasswordDigest();
 
 // Start-up step 11 (ShellWiring::checkPassword): the command line, else the
 // Password dialog. TRUE to go on, FALSE to end the program. The command-line
-// password is wiped from the process's arguments once read.
+// password is wiped from the process's arguments once read. The stored value is
+// judged as read raw from the registry (storedDigest, a text read, may stop
+// short at a zero byte) and handed to the application's SetPasswordDigest.
 BOOL CheckConsolePassword(const CString& commandLine, const CString& storedDigest, const BYTE* key);
 
 // The Options sheet's Security page (ShellWiring::newSecurityPage), made afresh
