@@ -99,6 +99,7 @@ class CWinApp : public CCmdTarget {
 
  private:
   friend int AfxWinMain(int argc, char** argv);
+  friend void AfxSetCommandLine(CWinApp* pApp, const char* lpszCmdLine);
   struct AppImpl;
   AppImpl* m_pAppImpl;
 };
@@ -117,6 +118,21 @@ void AfxSetCommandLine(CWinApp* pApp, const char* lpszCmdLine);
 void AfxEnsureQtApplication();
 // Runs the loop until no event is pending (tests).
 void AfxPumpMessages();
+
+// Help requests go to the help layer when one is linked; tests read the last
+// request (file, command, data) through AfxGetLastHelpCall.
+struct AfxHelpCall {
+  CString file;
+  UINT command = 0;
+  DWORD_PTR data = 0;
+  int count = 0;  // requests so far in this run
+};
+const AfxHelpCall& AfxGetLastHelpCall();
+using AfxHelpHandler = void (*)(const char* lpszHelpFile, UINT nCmd, DWORD_PTR dwData);
+void AfxSetHelpHandler(AfxHelpHandler handler);
+// Opens the help file at the given command (what CWinApp::WinHelp and the
+// dialogs' Help buttons call).
+BOOL AfxWinHelp(const char* lpszHelpFile, UINT nCmd, DWORD_PTR dwData);
 
 BOOL AfxOleInit();
 void AfxEnableControlContainer();

@@ -1,6 +1,7 @@
 // Common controls: image lists, list control, tree control.
 #pragma once
 
+#include "framework/collections.h"
 #include "framework/wnd.h"
 
 class QIcon;

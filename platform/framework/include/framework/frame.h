@@ -148,6 +148,8 @@ class CFrameWnd : public CWnd {
   DWORD m_dwDockStyle = 0;
   std::vector<CControlBar*> m_bars;
   friend class CControlBar;
+  friend class CToolBar;
+  friend class CStatusBar;
   struct FrameImpl;
   FrameImpl* m_pFrameImpl = nullptr;
 };

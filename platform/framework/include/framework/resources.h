@@ -49,7 +49,7 @@ struct MenuItem {
   const char* text;  // with '&' mnemonics and "\t" before the key name; null for a separator
   UINT id;           // command id; 0 for a pop-up or separator
   UINT flags;        // MF_POPUP, MF_SEPARATOR, MF_GRAYED, MF_CHECKED
-  std::vector<MenuItem> items;  // the pop-up's items
+  std::vector<MenuItem> items = {};  // the pop-up's items
 };
 struct MenuResource {
   UINT id;
@@ -192,19 +192,19 @@ struct DialogTemplate {
   short x, y, cx, cy;  // dialog units
   const char* fontName = "MS Sans Serif";
   short fontSize = 8;
-  std::vector<DialogControl> controls;  // in tab order
+  std::vector<DialogControl> controls = {};  // in tab order
   DWORD exStyle = 0;
 };
 
 struct ResourceTable {
-  const char* name;  // for messages only ("console", "sound module"...)
-  std::vector<StringResource> strings;
-  std::vector<MenuResource> menus;
-  std::vector<AcceleratorTable> accelerators;
-  std::vector<ToolBarResource> toolBars;
-  std::vector<DialogTemplate> dialogs;
-  std::vector<ImageResource> bitmaps;
-  std::vector<ImageResource> icons;
+  const char* name = "";  // for messages only ("console", "sound module"...)
+  std::vector<StringResource> strings = {};
+  std::vector<MenuResource> menus = {};
+  std::vector<AcceleratorTable> accelerators = {};
+  std::vector<ToolBarResource> toolBars = {};
+  std::vector<DialogTemplate> dialogs = {};
+  std::vector<ImageResource> bitmaps = {};
+  std::vector<ImageResource> icons = {};
 };
 
 // Registers a table (kept by address: it must outlive its use, a function-local

@@ -255,6 +255,9 @@ class CWnd : public CCmdTarget, public IWindowTarget {
   // Returns FALSE (and destroys w) when WM_CREATE answers -1.
   BOOL AttachWidget(QWidget* w, CWnd* pParent, UINT nID, DWORD dwStyle, DWORD dwExStyle,
                     CCreateContext* pContext = nullptr);
+  // Shares a widget that another object owns (a view's control object, or a
+  // wrapper for a template control); the object never destroys it.
+  void ShareWidget(QWidget* w, HWND hWnd);
   // Where children of this window are placed (the client area).
   virtual QWidget* GetClientWidget() const;
   // Gives Qt events to the message map; TRUE when the event is consumed.
@@ -272,11 +275,11 @@ class CWnd : public CCmdTarget, public IWindowTarget {
   virtual QWidget* CreateControlWidget(const char* lpszClassName, DWORD dwStyle, QWidget* parent);
   // Called when the widget is gone (destroyed by Qt or by DestroyWindow).
   void OnWidgetDestroyed();
+  BOOL m_bAttachedOnly = FALSE;  // a shared or Attach()ed window: never destroyed by this object
 
  private:
   friend class CWndEventBridge;
   QPointer<QWidget> m_pWidget;
-  BOOL m_bAttachedOnly = FALSE;  // Attach()ed handle: never destroyed by us
   QEvent* m_pCurrentEvent = nullptr;
   BOOL m_bDefaultDone = FALSE;
   UINT m_nCurrentMsg = 0;
@@ -417,3 +420,13 @@ BOOL SetFocus(HWND hWnd);
 HWND GetFocus();
 BOOL GetCursorPos(LPPOINT lpPoint);
 void MessageBeep(UINT uType);
+
+// Creates the Qt widget of a control class name (WC_BUTTON, WC_EDIT, WC_STATIC,
+// WC_LISTBOX, WC_COMBOBOX, WC_UPDOWN, WC_LISTVIEW, WC_TREEVIEW...) with the id
+// and style, its notifications (BN_CLICKED, EN_CHANGE, ...) wired to the nearest
+// window object as WM_COMMAND / WM_NOTIFY. Null for an unknown class. Dialog
+// templates build their controls with it.
+QWidget* AfxCreateControlWidget(const char* lpszClassName, DWORD dwStyle, const char* lpszText, UINT nID,
+                                QWidget* parent);
+// The control id of a widget created for a window or template (0 when none).
+UINT AfxGetWidgetId(const QWidget* w);

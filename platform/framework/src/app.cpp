@@ -1,0 +1,397 @@
+#include "framework/app.h"
+
+#include <QApplication>
+#include <QFileInfo>
+#include <QIcon>
+#include <cstring>
+#include <string>
+
+#include "registry/registry.h"
+#include "wnd_internal.h"
+
+IMPLEMENT_DYNAMIC(CWinApp, CCmdTarget)
+
+BEGIN_MESSAGE_MAP(CWinApp, CCmdTarget)
+END_MESSAGE_MAP()
+
+namespace {
+CWinApp* g_pApp = nullptr;
+AfxHelpCall g_lastHelp;
+AfxHelpHandler g_helpHandler = nullptr;
+// Never destroyed: windows of static objects may outlive main().
+QApplication* g_qtApp = nullptr;
+int g_qtArgc = 1;
+char g_qtArg0[] = "orlix";
+char* g_qtArgv[] = {g_qtArg0, nullptr};
+}  // namespace
+
+struct CWinApp::AppImpl {
+  std::string appName;
+  std::string registryKey;
+  std::string helpPath;
+  std::string exeName;
+  std::string cmdLine;
+  CPtrList templates;
+  std::vector<std::unique_ptr<QIcon>> icons;
+};
+
+CWinApp::CWinApp(const char* lpszAppName) : m_pAppImpl(new AppImpl) {
+  g_pApp = this;
+  if (lpszAppName) {
+    m_pAppImpl->appName = lpszAppName;
+    m_pszAppName = m_pAppImpl->appName.c_str();
+  }
+  m_lpCmdLine = m_pAppImpl->cmdLine.data();
+}
+
+CWinApp::~CWinApp() {
+  if (g_pApp == this) g_pApp = nullptr;
+  delete m_pAppImpl;
+}
+
+CWinApp* AfxGetApp() { return g_pApp; }
+CWnd* AfxGetMainWnd() { return g_pApp ? g_pApp->m_pMainWnd : nullptr; }
+const char* AfxGetAppName() { return g_pApp ? g_pApp->m_pszAppName : nullptr; }
+HINSTANCE AfxGetInstanceHandle() { return HandleFromNumber<HINSTANCE>(1); }
+HINSTANCE AfxGetResourceHandle() { return HandleFromNumber<HINSTANCE>(1); }
+
+void AfxEnsureQtApplication() {
+  if (!QCoreApplication::instance()) {
+    g_qtApp = new QApplication(g_qtArgc, g_qtArgv);
+    QApplication::setQuitOnLastWindowClosed(false);
+  }
+}
+
+void AfxPumpMessages() {
+  for (int i = 0; i < 5; ++i) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+}
+
+void AfxSetCommandLine(CWinApp* pApp, const char* lpszCmdLine) {
+  if (!pApp) return;
+  pApp->m_pAppImpl->cmdLine = lpszCmdLine ? lpszCmdLine : "";
+  pApp->m_lpCmdLine = pApp->m_pAppImpl->cmdLine.data();
+}
+
+int AfxWinMain(int argc, char** argv) {
+  CWinApp* app = AfxGetApp();
+  if (!app) return 1;
+  static int qtArgc;
+  qtArgc = argc;
+  if (!QCoreApplication::instance()) {
+    g_qtApp = new QApplication(qtArgc, argv);
+    QApplication::setQuitOnLastWindowClosed(false);
+  }
+  app->m_argc = argc;
+  app->m_argv = argv;
+  // The command line as the original platform hands it over: the text after the program name.
+  std::string line;
+  for (int i = 1; i < argc; ++i) {
+    if (i > 1) line += ' ';
+    line += argv[i];
+  }
+  AfxSetCommandLine(app, line.c_str());
+  std::string exe = argc > 0 && argv[0] ? argv[0] : "orlix";
+  QFileInfo info(QString::fromLocal8Bit(exe.c_str()));
+  app->m_pAppImpl->exeName = info.completeBaseName().toStdString();
+  app->m_pszExeName = app->m_pAppImpl->exeName.c_str();
+  app->m_pAppImpl->helpPath = (info.absolutePath() + "/" + info.completeBaseName() + ".hlp").toStdString();
+  app->m_pszHelpFilePath = app->m_pAppImpl->helpPath.c_str();
+  if (const char* title = AfxFindString(AFX_IDS_APP_TITLE); title && *title) {
+    app->m_pAppImpl->appName = title;
+    app->m_pszAppName = app->m_pAppImpl->appName.c_str();
+  } else if (!app->m_pszAppName) {
+    app->m_pAppImpl->appName = app->m_pAppImpl->exeName;
+    app->m_pszAppName = app->m_pAppImpl->appName.c_str();
+  }
+  if (!app->InitInstance()) {
+    // A failed start-up still shuts down: the main window goes first.
+    if (app->m_pMainWnd) app->m_pMainWnd->DestroyWindow();
+    app->m_pMainWnd = nullptr;
+    return app->ExitInstance();
+  }
+  app->Run();
+  return app->ExitInstance();
+}
+
+int CWinApp::Run() {
+  if (!m_pMainWnd) return 0;
+  return QCoreApplication::exec();
+}
+
+BOOL CWinApp::OnIdle(LONG) { return FALSE; }
+
+int CWinApp::ExitInstance() {
+  SaveStandardProfileSettings();
+  return 0;
+}
+
+void CWinApp::WinHelp(DWORD_PTR dwData, UINT nCmd) {
+  AfxWinHelp(m_pszHelpFilePath ? m_pszHelpFilePath : "", nCmd, dwData);
+}
+
+const AfxHelpCall& AfxGetLastHelpCall() { return g_lastHelp; }
+void AfxSetHelpHandler(AfxHelpHandler handler) { g_helpHandler = handler; }
+BOOL AfxWinHelp(const char* lpszHelpFile, UINT nCmd, DWORD_PTR dwData) {
+  g_lastHelp.file = lpszHelpFile;
+  g_lastHelp.command = nCmd;
+  g_lastHelp.data = dwData;
+  ++g_lastHelp.count;
+  if (g_helpHandler) g_helpHandler(lpszHelpFile, nCmd, dwData);
+  return TRUE;
+}
+
+// Profile.
+void CWinApp::SetRegistryKey(const char* lpszRegistryKey) {
+  m_pAppImpl->registryKey = lpszRegistryKey ? lpszRegistryKey : "";
+  m_pszRegistryKey = m_pAppImpl->registryKey.c_str();
+  if (!m_pszAppName) {
+    if (const char* title = AfxFindString(AFX_IDS_APP_TITLE); title && *title) m_pAppImpl->appName = title;
+    m_pszAppName = m_pAppImpl->appName.c_str();
+  }
+  m_pszProfileName = m_pszAppName;
+}
+
+void CWinApp::SetRegistryKey(UINT nID) {
+  CString s;
+  s.LoadString(nID);
+  SetRegistryKey(s);
+}
+
+CString CWinApp::GetProfileKeyPath() const {
+  if (!m_pszRegistryKey || !*m_pszRegistryKey) return CString();
+  return CString("Software\\") + m_pszRegistryKey + "\\" + (m_pszAppName ? m_pszAppName : "");
+}
+
+namespace {
+HKEY OpenSection(const CWinApp* app, const char* section, bool create) {
+  CString path = app->GetProfileKeyPath();
+  if (path.IsEmpty() || !section) return nullptr;
+  path += CString("\\") + section;
+  HKEY key = nullptr;
+  LONG r = create ? RegCreateKeyEx(HKEY_CURRENT_USER, path, 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS,
+                                   nullptr, &key, nullptr)
+                  : RegOpenKeyEx(HKEY_CURRENT_USER, path, 0, KEY_READ, &key);
+  return r == ERROR_SUCCESS ? key : nullptr;
+}
+}  // namespace
+
+UINT CWinApp::GetProfileInt(const char* section, const char* entry, int nDefault) {
+  HKEY key = OpenSection(this, section, false);
+  if (!key) return static_cast<UINT>(nDefault);
+  DWORD type = 0, value = 0, size = sizeof value;
+  LONG r = RegQueryValueEx(key, entry, nullptr, &type, reinterpret_cast<BYTE*>(&value), &size);
+  RegCloseKey(key);
+  if (r != ERROR_SUCCESS || type != REG_DWORD || size != sizeof value) return static_cast<UINT>(nDefault);
+  return value;
+}
+
+BOOL CWinApp::WriteProfileInt(const char* section, const char* entry, int nValue) {
+  HKEY key = OpenSection(this, section, true);
+  if (!key) return FALSE;
+  DWORD v = static_cast<DWORD>(nValue);
+  LONG r = RegSetValueEx(key, entry, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&v), sizeof v);
+  RegCloseKey(key);
+  return r == ERROR_SUCCESS;
+}
+
+CString CWinApp::GetProfileString(const char* section, const char* entry, const char* lpszDefault) {
+  CString def(lpszDefault);
+  HKEY key = OpenSection(this, section, false);
+  if (!key) return def;
+  DWORD type = 0, size = 0;
+  LONG r = RegQueryValueEx(key, entry, nullptr, &type, nullptr, &size);
+  CString out = def;
+  if (r == ERROR_SUCCESS && type == REG_SZ) {
+    std::string buf(size + 1, '\0');
+    DWORD got = size;
+    if (RegQueryValueEx(key, entry, nullptr, &type, reinterpret_cast<BYTE*>(buf.data()), &got) == ERROR_SUCCESS)
+      out = CString(buf.c_str());
+  }
+  RegCloseKey(key);
+  return out;
+}
+
+BOOL CWinApp::WriteProfileString(const char* section, const char* entry, const char* value) {
+  if (!entry) {
+    // A null entry removes the whole section.
+    CString path = GetProfileKeyPath();
+    if (path.IsEmpty() || !section) return FALSE;
+    return RegDeleteKey(HKEY_CURRENT_USER, path + "\\" + section) == ERROR_SUCCESS;
+  }
+  HKEY key = OpenSection(this, section, true);
+  if (!key) return FALSE;
+  LONG r;
+  if (!value) r = RegDeleteValue(key, entry);
+  else r = RegSetValueEx(key, entry, 0, REG_SZ, reinterpret_cast<const BYTE*>(value), static_cast<DWORD>(std::strlen(value) + 1));
+  RegCloseKey(key);
+  return r == ERROR_SUCCESS;
+}
+
+BOOL CWinApp::GetProfileBinary(const char* section, const char* entry, BYTE** ppData, UINT* pBytes) {
+  if (!ppData || !pBytes) return FALSE;
+  *ppData = nullptr;
+  *pBytes = 0;
+  HKEY key = OpenSection(this, section, false);
+  if (!key) return FALSE;
+  DWORD type = 0, size = 0;
+  LONG r = RegQueryValueEx(key, entry, nullptr, &type, nullptr, &size);
+  BOOL ok = FALSE;
+  if (r == ERROR_SUCCESS && type == REG_BINARY) {
+    auto* data = new BYTE[size ? size : 1];
+    if (RegQueryValueEx(key, entry, nullptr, &type, data, &size) == ERROR_SUCCESS) {
+      *ppData = data;
+      *pBytes = size;
+      ok = TRUE;
+    } else {
+      delete[] data;
+    }
+  }
+  RegCloseKey(key);
+  return ok;
+}
+
+BOOL CWinApp::WriteProfileBinary(const char* section, const char* entry, const BYTE* pData, UINT nBytes) {
+  HKEY key = OpenSection(this, section, true);
+  if (!key) return FALSE;
+  LONG r = RegSetValueEx(key, entry, 0, REG_BINARY, pData, nBytes);
+  RegCloseKey(key);
+  return r == ERROR_SUCCESS;
+}
+
+// The recent-file list is never shown by this system's menus; only its size is kept.
+void CWinApp::LoadStandardProfileSettings(UINT) {}
+void CWinApp::SaveStandardProfileSettings() {}
+
+void CWinApp::AddDocTemplate(CDocTemplate* pTemplate) {
+  if (pTemplate && !m_pAppImpl->templates.Find(pTemplate)) m_pAppImpl->templates.AddTail(pTemplate);
+}
+POSITION CWinApp::GetFirstDocTemplatePosition() const { return m_pAppImpl->templates.GetHeadPosition(); }
+CDocTemplate* CWinApp::GetNextDocTemplate(POSITION& pos) const {
+  return static_cast<CDocTemplate*>(m_pAppImpl->templates.GetNext(pos));
+}
+CDocument* CWinApp::OpenDocumentFile(const char* lpszFileName) {
+  POSITION p = GetFirstDocTemplatePosition();
+  if (!p) return nullptr;
+  return GetNextDocTemplate(p)->OpenDocumentFile(lpszFileName);
+}
+void CWinApp::CloseAllDocuments(BOOL bEndSession) {
+  for (POSITION p = GetFirstDocTemplatePosition(); p;) GetNextDocTemplate(p)->CloseAllDocuments(bEndSession);
+}
+
+BOOL CWinApp::OnCmdMsg(UINT nID, int nCode, void* pExtra, void* pHandlerInfo) {
+  return CCmdTarget::OnCmdMsg(nID, nCode, pExtra, pHandlerInfo);
+}
+
+// Standard commands: New and Open find the application's own template list.
+void CWinApp::OnFileNew() {
+  POSITION p = GetFirstDocTemplatePosition();
+  if (p) GetNextDocTemplate(p)->OpenDocumentFile(nullptr);
+}
+void CWinApp::OnFileOpen() {}
+void CWinApp::OnFilePrintSetup() {}
+void CWinApp::OnAppExit() {
+  if (m_pMainWnd) m_pMainWnd->SendMessage(WM_CLOSE);
+}
+void CWinApp::OnHelp() { WinHelp(0, HELP_CONTEXT); }
+void CWinApp::OnHelpFinder() { WinHelp(0, HELP_FINDER); }
+void CWinApp::OnHelpIndex() { WinHelp(0, HELP_INDEX); }
+void CWinApp::OnContextHelp() { WinHelp(0, HELP_CONTEXT); }
+
+QIcon* CWinApp::LoadIcon(UINT nID) const {
+  QIcon icon = AfxLoadIconImage(nID);
+  if (icon.isNull()) return nullptr;
+  m_pAppImpl->icons.push_back(std::make_unique<QIcon>(icon));
+  return m_pAppImpl->icons.back().get();
+}
+
+// Command line.
+CCommandLineInfo::CCommandLineInfo() : m_nShellCommand(FileNew) {}
+CCommandLineInfo::~CCommandLineInfo() = default;
+
+void CCommandLineInfo::ParseParam(const char* pszParam, BOOL bFlag, BOOL) {
+  CString p(pszParam);
+  if (bFlag) {
+    if (p.CompareNoCase("Embedding") == 0) {
+      m_bRunEmbedded = TRUE;
+      m_bShowSplash = FALSE;
+    } else if (p.CompareNoCase("Automation") == 0) {
+      m_bRunAutomated = TRUE;
+      m_bShowSplash = FALSE;
+    } else if (p.CompareNoCase("Unregister") == 0 || p.CompareNoCase("Unregserver") == 0) {
+      m_nShellCommand = AppUnregister;
+    } else if (p.CompareNoCase("Register") == 0 || p.CompareNoCase("Regserver") == 0) {
+      m_nShellCommand = AppRegister;
+    } else if (p.CompareNoCase("p") == 0) {
+      m_nShellCommand = FilePrint;
+    } else if (p.CompareNoCase("dde") == 0) {
+      m_nShellCommand = FileDDE;
+    }
+    return;
+  }
+  if (m_strFileName.IsEmpty()) {
+    m_strFileName = p;
+    if (m_nShellCommand == FileNew) m_nShellCommand = FileOpen;
+  }
+}
+
+void CWinApp::ParseCommandLine(CCommandLineInfo& rCmdInfo) {
+  if (m_argc > 1 && m_argv) {
+    for (int i = 1; i < m_argc; ++i) {
+      const char* a = m_argv[i];
+      BOOL flag = (a[0] == '-' || a[0] == '/') && a[1];
+      rCmdInfo.ParseParam(flag ? a + 1 : a, flag, i == m_argc - 1);
+    }
+    return;
+  }
+  // Without argv (tests), the raw text is split at blanks.
+  CString line(m_lpCmdLine);
+  std::vector<CString> parts;
+  for (CString rest = line.Trim(); !rest.IsEmpty(); rest.TrimLeft()) {
+    int sp = rest.Find(' ');
+    parts.push_back(sp < 0 ? rest : rest.Left(sp));
+    rest = sp < 0 ? CString() : rest.Mid(sp + 1);
+  }
+  for (size_t i = 0; i < parts.size(); ++i) {
+    const char* a = parts[i];
+    BOOL flag = (a[0] == '-' || a[0] == '/') && a[1];
+    rCmdInfo.ParseParam(flag ? a + 1 : a, flag, i + 1 == parts.size());
+  }
+}
+
+BOOL CWinApp::ProcessShellCommand(CCommandLineInfo& r) {
+  if (r.m_bRunEmbedded || r.m_bRunAutomated) return TRUE;
+  switch (r.m_nShellCommand) {
+    case CCommandLineInfo::FileNothing: return TRUE;
+    case CCommandLineInfo::FileNew:
+      OnFileNew();
+      return TRUE;
+    case CCommandLineInfo::FileOpen: return OpenDocumentFile(r.m_strFileName) != nullptr;
+    case CCommandLineInfo::AppRegister:
+    case CCommandLineInfo::AppUnregister: return FALSE;  // registration programs end after it
+    default: return TRUE;
+  }
+}
+
+BOOL AfxOleInit() { return TRUE; }
+void AfxEnableControlContainer() {}
+BOOL AfxSocketInit(void*) { return TRUE; }
+void AfxOleLockApp() {}
+void AfxOleUnlockApp() {}
+void AfxPostQuitMessage(int) {
+  if (CWnd* w = AfxGetMainWnd()) w->PostMessage(WM_CLOSE);
+  else if (QCoreApplication::instance()) QCoreApplication::instance()->quit();
+}
+
+BOOL AfxExtractSubString(CString& r, const char* full, int index, char sep) {
+  r.Empty();
+  if (!full || index < 0) return FALSE;
+  const char* p = full;
+  for (int i = 0; i < index; ++i) {
+    p = std::strchr(p, sep);
+    if (!p) return FALSE;
+    ++p;
+  }
+  const char* end = std::strchr(p, sep);
+  r = end ? CString(p, static_cast<int>(end - p)) : CString(p);
+  return TRUE;
+}

@@ -1,0 +1,135 @@
+#include "framework/resources.h"
+
+#include <QFontMetrics>
+#include <QGuiApplication>
+#include <QIcon>
+#include <QImage>
+#include <QPixmap>
+#include <algorithm>
+
+#include "framework/ids.h"
+
+namespace {
+
+// The framework's own texts: searched after every registered table.
+const ResourceTable& StandardResources() {
+  static const ResourceTable table{
+      "framework",
+      {
+          {AFX_IDS_APP_TITLE, ""},
+          {AFX_IDS_IDLEMESSAGE, "Ready"},
+          {AFX_IDS_HELPMODEMESSAGE, "Select an object on which to get Help"},
+          {AFX_IDS_UNTITLED, "Untitled"},
+          {ID_INDICATOR_EXT, "EXT"},
+          {ID_INDICATOR_CAPS, "CAP"},
+          {ID_INDICATOR_NUM, "NUM"},
+          {ID_INDICATOR_SCRL, "SCRL"},
+          {ID_FILE_NEW, "Create a new document\nNew"},
+          {ID_FILE_OPEN, "Open an existing document\nOpen"},
+          {ID_FILE_CLOSE, "Close the active document\nClose"},
+          {ID_FILE_SAVE, "Save the active document\nSave"},
+          {ID_FILE_SAVE_AS, "Save the active document with a new name\nSave As"},
+          {ID_FILE_PRINT_SETUP, "Change the printer and printing options\nPrint Setup"},
+          {ID_FILE_PRINT, "Print the active document\nPrint"},
+          {ID_FILE_PRINT_PREVIEW, "Display full pages\nPrint Preview"},
+          {ID_APP_ABOUT, "Display program information, version number and copyright\nAbout"},
+          {ID_APP_EXIT, "Quit the application; prompts to save documents\nExit"},
+          {ID_HELP_INDEX, "Opens Help\nHelp Topics"},
+          {ID_HELP_FINDER, "List Help topics\nHelp Topics"},
+          {ID_HELP_USING, "Display instructions about how to use help\nHelp"},
+          {ID_CONTEXT_HELP, "Display help for clicked on buttons, menus and windows\nHelp"},
+          {ID_HELP, "Display help for current task or command\nHelp"},
+          {ID_EDIT_CLEAR, "Erase the selection\nErase"},
+          {ID_EDIT_COPY, "Copy the selection and put it on the Clipboard\nCopy"},
+          {ID_EDIT_CUT, "Cut the selection and put it on the Clipboard\nCut"},
+          {ID_EDIT_PASTE, "Insert Clipboard contents\nPaste"},
+          {ID_EDIT_SELECT_ALL, "Select the entire document\nSelect All"},
+          {ID_EDIT_UNDO, "Undo the last action\nUndo"},
+          {ID_WINDOW_NEW, "Open another window for the active document\nNew Window"},
+          {ID_WINDOW_ARRANGE, "Arrange icons at the bottom of the window\nArrange Icons"},
+          {ID_WINDOW_CASCADE, "Arrange windows so they overlap\nCascade Windows"},
+          {ID_WINDOW_TILE_HORZ, "Arrange windows as non-overlapping tiles\nTile Windows"},
+          {ID_WINDOW_TILE_VERT, "Arrange windows as non-overlapping tiles\nTile Windows"},
+          {ID_VIEW_TOOLBAR, "Show or hide the toolbar\nToggle ToolBar"},
+          {ID_VIEW_STATUS_BAR, "Show or hide the status bar\nToggle StatusBar"},
+          {AFX_IDP_PARSE_INT, "Please enter an integer."},
+          {AFX_IDP_PARSE_REAL, "Please enter a number."},
+          {AFX_IDP_PARSE_INT_RANGE, "Please enter an integer between %1 and %2."},
+          {AFX_IDP_PARSE_REAL_RANGE, "Please enter a number between %1 and %2."},
+          {AFX_IDP_PARSE_STRING_SIZE, "Please enter no more than %1 characters."},
+          {AFX_IDP_PARSE_RADIO_BUTTON, "Please select a button."},
+          {AFX_IDP_PARSE_BYTE, "Please enter an integer between 0 and 255."},
+          {AFX_IDP_PARSE_UINT, "Please enter a positive integer."},
+      },
+  };
+  return table;
+}
+
+std::vector<const ResourceTable*>& Tables() {
+  static std::vector<const ResourceTable*> tables;
+  return tables;
+}
+
+template <typename T, typename F>
+const T* Search(F member, UINT id) {
+  auto probe = [&](const ResourceTable* t) -> const T* {
+    for (const T& e : t->*member)
+      if (e.id == id) return &e;
+    return nullptr;
+  };
+  for (const ResourceTable* t : Tables())
+    if (const T* e = probe(t)) return e;
+  return probe(&StandardResources());
+}
+
+QImage Decode(const ImageResource* r) {
+  QImage img;
+  if (!r) return img;
+  if (r->data && r->size) img.loadFromData(r->data, static_cast<int>(r->size));
+  if (img.isNull() && r->path) img.load(QString::fromUtf8(r->path));
+  return img;
+}
+
+}  // namespace
+
+void AfxRegisterResources(const ResourceTable& table) {
+  auto& t = Tables();
+  if (std::find(t.begin(), t.end(), &table) == t.end()) t.push_back(&table);
+}
+
+void AfxResetResources() { Tables().clear(); }
+
+const char* AfxFindString(UINT id) {
+  const StringResource* s = Search<StringResource>(&ResourceTable::strings, id);
+  return s ? s->text : nullptr;
+}
+const MenuResource* AfxFindMenu(UINT id) { return Search<MenuResource>(&ResourceTable::menus, id); }
+const AcceleratorTable* AfxFindAccelerators(UINT id) {
+  return Search<AcceleratorTable>(&ResourceTable::accelerators, id);
+}
+const ToolBarResource* AfxFindToolBar(UINT id) { return Search<ToolBarResource>(&ResourceTable::toolBars, id); }
+const DialogTemplate* AfxFindDialog(UINT id) { return Search<DialogTemplate>(&ResourceTable::dialogs, id); }
+const ImageResource* AfxFindBitmap(UINT id) { return Search<ImageResource>(&ResourceTable::bitmaps, id); }
+const ImageResource* AfxFindIcon(UINT id) { return Search<ImageResource>(&ResourceTable::icons, id); }
+
+QImage AfxLoadBitmapImage(UINT id) { return Decode(AfxFindBitmap(id)); }
+
+QIcon AfxLoadIconImage(UINT id) {
+  const ImageResource* r = AfxFindIcon(id);
+  if (!r) return QIcon();
+  QImage img = Decode(r);
+  if (img.isNull()) return QIcon();
+  return QIcon(QPixmap::fromImage(img));
+}
+
+DialogUnits AfxDialogUnits(const DialogTemplate& tmpl) {
+  // The original's 8-point dialog font gives base units of about 6 x 13 pixels;
+  // measure the font we show instead, so controls fit their texts.
+  if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance())) return {6, 13};
+  QFont f;
+  f.setPointSize(tmpl.fontSize > 0 ? tmpl.fontSize : 8);
+  QFontMetrics fm(f);
+  int avg = fm.horizontalAdvance(QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"));
+  int baseX = (avg / 26 + 1) / 2;
+  return {std::max(baseX, 4), std::max(fm.height(), 8)};
+}
