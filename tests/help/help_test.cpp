@@ -72,6 +72,19 @@ TEST(Help, ViewerIsStartedWithTheTopicAndEndedOnQuit) {
   unsetenv("ORLIX_HELP_DIR");
 }
 
+TEST(Help, QuitEndsAViewerThatIgnoresTheRequest) {
+  TempHome home;
+  const std::string viewer = home.path() + "/stubborn";
+  const std::string ready = home.path() + "/ready";
+  std::ofstream(viewer) << "#!/bin/sh\ntrap '' TERM\necho > '" << ready << "'\nwhile :; do sleep 1; done\n";
+  chmod(viewer.c_str(), 0700);
+  setenv("ORLIX_HELP_VIEWER", viewer.c_str(), 1);
+  EXPECT_TRUE(WinHelp(nullptr, "orlix.hlp", HELP_FINDER, 0));
+  EXPECT_EQ(waitForFile(ready), "\n");
+  EXPECT_TRUE(WinHelp(nullptr, "orlix.hlp>how to", HELP_QUIT, 0));  // returns, does not hang
+  unsetenv("ORLIX_HELP_VIEWER");
+}
+
 TEST(Help, MissingViewerProgramFailsCleanly) {
   TempHome home;
   setenv("ORLIX_HELP_VIEWER", (home.path() + "/no-such-viewer").c_str(), 1);

@@ -68,8 +68,17 @@ BOOL WinHelp(HWND hWndMain, LPCSTR lpszHelp, UINT uCommand, DWORD_PTR dwData) {
   reapViewers();
 
   if (uCommand == HELP_QUIT) {
+    // A viewer that ignores the request to end is killed after a second, so
+    // shut-down never waits on it.
     for (pid_t pid : viewers) kill(pid, SIGTERM);
-    for (pid_t pid : viewers) waitpid(pid, nullptr, 0);
+    for (int i = 0; i < 100 && !viewers.empty(); ++i) {
+      reapViewers();
+      if (!viewers.empty()) usleep(10000);
+    }
+    for (pid_t pid : viewers) {
+      kill(pid, SIGKILL);
+      waitpid(pid, nullptr, 0);
+    }
     viewers.clear();
     return TRUE;
   }
