@@ -89,7 +89,7 @@ CServerDoc::~CServerDoc() {
 }
 
 void CServerDoc::InitPollState() {
-  auto* pApp = static_cast<COrlixApp*>(AfxGetApp());
+  COrlixApp* pApp = GetOrlixApp();
   m_nPollInterval = pApp != nullptr ? pApp->GetPollingInterval() : 60;
   m_nSecondsToScan = m_nPollInterval;
   m_bScanning = FALSE;

@@ -275,7 +275,7 @@ BOOL CServerTreeView::IsRecentStamp(const CString& strText) { return ::IsRecentS
 
 LRESULT CServerTreeView::HandleTrap(HSNMP_VBL hVbl) {
   CServerDoc* pDoc = GetDocument();
-  auto* pApp = static_cast<COrlixApp*>(AfxGetApp());
+  COrlixApp* pApp = GetOrlixApp();
   if (pDoc == nullptr || pApp == nullptr) return 0;
   smiUINT32 nCount = SnmpCountVbl(hVbl);
   BOOL bRV6500 = pDoc->GetServerType() == 2;

@@ -1,6 +1,7 @@
 #include "test_support.h"
 
 #include <cstdlib>
+#include <deque>
 
 #include "main_frame.h"
 #include "monitor/resource_monitor.h"
@@ -114,10 +115,14 @@ smiVALUE UnsignedValue(smiUINT32 syntax, smiUINT32 n) {
 }
 
 smiVALUE OctetValue(const std::string& bytes, smiUINT32 syntax) {
+  // The bytes stay alive for the test's run, so values built from temporaries
+  // can be kept in tables.
+  static std::deque<std::string> kept;
+  kept.push_back(bytes);
   smiVALUE v{};
   v.syntax = syntax;
-  v.value.string.len = static_cast<smiUINT32>(bytes.size());
-  v.value.string.ptr = reinterpret_cast<smiLPBYTE>(const_cast<char*>(bytes.data()));
+  v.value.string.len = static_cast<smiUINT32>(kept.back().size());
+  v.value.string.ptr = reinterpret_cast<smiLPBYTE>(kept.back().data());
   return v;
 }
 

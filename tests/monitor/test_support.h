@@ -13,6 +13,8 @@
 #include "monitor/snmp_variable.h"
 #include "server_properties.h"
 
+class CRightHandView;
+
 namespace enginetest {
 
 // Registers the resource tables once and gives the test application.
@@ -44,8 +46,6 @@ class CJudgedVariable : public CSnmpVariable {
   void CheckStatus() override;
 };
 
-class CRightHandView;
-
 // One open server window of the test model.
 struct ServerWindow {
   CTestModelDoc* doc = nullptr;
@@ -62,7 +62,7 @@ void StartSnmp(std::uint16_t agentPort, std::uint16_t trapPort);
 
 smiVALUE IntValue(smiINT n);
 smiVALUE UnsignedValue(smiUINT32 syntax, smiUINT32 n);
-// Points into bytes, which must outlive the value.
+// Keeps its own copy of the bytes.
 smiVALUE OctetValue(const std::string& bytes, smiUINT32 syntax = SNMP_SYNTAX_OCTETS);
 
 // Collects the alert lines while it lives.

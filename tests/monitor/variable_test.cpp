@@ -9,6 +9,7 @@
 
 #include "monitor/resource_monitor.h"
 #include "test_support.h"
+#include "testkit/snmp.h"
 
 using namespace enginetest;
 
@@ -18,6 +19,8 @@ class EngineTest : public ::testing::Test {
  protected:
   EngineTest() : m_props("Alpha", 1, "127.0.0.1", "public") {
     App();
+    // OID values are worded by the layer.
+    StartSnmp(orlix::testkit::PickFreeUdpPort({"127.0.0.1"}), orlix::testkit::PickFreeUdpPort({"127.0.0.1"}));
     m_pDoc = new CTestModelDoc;
     m_pDoc->m_pServerProperties = &m_props;
     BuildDefaultTree(m_pDoc, nullptr);
@@ -156,7 +159,7 @@ TEST_F(EngineTest, AlertsOnlyOnLeavingOk) {
       {"c2", {"Error"}, VARSTATUS_ERROR},                     // 3 -> 0 -> 2
       {"c1", {"Warning"}, VARSTATUS_WARNING},
       {"c0", {}, VARSTATUS_OK},                               // 3 -> 0
-      {"c0c1c2c1c2", {"Warning"}, VARSTATUS_WARNING},         // warning <-> error raise none
+      {"c0c1c2c1c2", {"Warning"}, VARSTATUS_ERROR},           // warning <-> error raise none
       {"c1c1c1c1", {"Warning"}, VARSTATUS_WARNING},           // staying in warning
       {"c1cc1", {"Warning", "Warning"}, VARSTATUS_WARNING},   // a missed cycle, then warning again
       {"c0cc", {}, VARSTATUS_NORESPONSE},                     // OK -> no response

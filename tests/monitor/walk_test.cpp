@@ -182,17 +182,14 @@ TEST_F(WalkTest, StopRules) {
   for (const auto& c : cases) records.push_back({c.oid, "2", "1"});
   records.push_back({"1.3.6.1.4.1.9999.1.0", "2", "1"});
   Open(3, records);
+  // Every walk starts at once from the parent of its OID; the ones that go on
+  // take their next step from it.
   for (const auto& c : cases) {
-    m_requests.clear();
-    // The OID just below: its parent's previous sibling would be walked first,
-    // so start from the OID with its last arc one lower (or its parent).
     std::string oid = c.oid;
-    std::string start = oid.substr(0, oid.rfind('.'));
-    m_window.doc->SendGetNextRequest(start.c_str());
-    PumpUntil([&] { return GetNextsFor(oid) > 0; }, 1500);
-    EXPECT_EQ(GetNextsFor(oid) > 0, c.goesOn) << oid;
-    WaitQuiet(300);
+    m_window.doc->SendGetNextRequest(oid.substr(0, oid.rfind('.')).c_str());
   }
+  WaitQuiet(1000);
+  for (const auto& c : cases) EXPECT_EQ(GetNextsFor(c.oid) > 0, c.goesOn) << c.oid;
 }
 
 void BuildWithPending(CTestModelDoc* pDoc, CServerTreeView* pView) {
@@ -253,41 +250,41 @@ TEST_F(WalkTest, BoardTableAliases) {
 void BuildWithJudged(CTestModelDoc* pDoc, CServerTreeView* pView) {
   BuildDefaultTree(pDoc, pView);
   CServerComponent* pRow = pDoc->AddComponent("Fan 1", pView, 26, pDoc->m_pFansComponent, pDoc, 0);
-  pRow->AttachVariable(new CJudgedVariable("Fan state", "1.3.6.1.4.1.9.5.9.0", "", "", pRow, FALSE, -1, -1), FALSE);
+  pRow->AttachVariable(new CJudgedVariable("Fan state", "1.3.6.1.4.1.9999.5.9.0", "", "", pRow, FALSE, -1, -1), FALSE);
 }
 
 // A status going 3 -> 0 -> 2 raises one line even when five walks reach the
 // variable and the alert's module calls keep the loop running.
 TEST_F(WalkTest, OverlappingWalksRaiseOneAlert) {
   Open(6,
-       {{"1.3.6.1.4.1.9.5.1.0", "2", "0"},
-        {"1.3.6.1.4.1.9.5.2.0", "2", "0"},
-        {"1.3.6.1.4.1.9.5.3.0", "2", "0"},
-        {"1.3.6.1.4.1.9.5.4.0", "2", "0"},
-        {"1.3.6.1.4.1.9.5.9.0", "2", "2"}},
+       {{"1.3.6.1.4.1.9999.5.1.0", "2", "0"},
+        {"1.3.6.1.4.1.9999.5.2.0", "2", "0"},
+        {"1.3.6.1.4.1.9999.5.3.0", "2", "0"},
+        {"1.3.6.1.4.1.9999.5.4.0", "2", "0"},
+        {"1.3.6.1.4.1.9999.5.9.0", "2", "2"}},
        1, &BuildWithJudged);
   std::vector<std::string> lines;
   SetHealthAlertObserver([&](const CString& line) {
     lines.push_back(line.str());
     PumpFor(300);  // a module that takes its time
   });
-  CSnmpVariable* pVar = m_window.doc->LookupVariable("1.3.6.1.4.1.9.5.9.0");
+  CSnmpVariable* pVar = m_window.doc->LookupVariable("1.3.6.1.4.1.9999.5.9.0");
   ASSERT_NE(pVar, nullptr);
   pVar->MarkAwaitingReply();
-  for (const char* root : {"1.3.6.1.4.1.9.5", "1.3.6.1.4.1.9.5.1", "1.3.6.1.4.1.9.5.2", "1.3.6.1.4.1.9.5.3",
-                           "1.3.6.1.4.1.9.5.4"}) {
+  for (const char* root : {"1.3.6.1.4.1.9999.5", "1.3.6.1.4.1.9999.5.1", "1.3.6.1.4.1.9999.5.2", "1.3.6.1.4.1.9999.5.3",
+                           "1.3.6.1.4.1.9999.5.4"}) {
     m_window.doc->SendGetNextRequest(root);
   }
   WaitQuiet(1000);
-  EXPECT_EQ(GetNextsFor("1.3.6.1.4.1.9.5.9.0"), 5);
+  EXPECT_EQ(GetNextsFor("1.3.6.1.4.1.9999.5.9.0"), 5);
   ASSERT_EQ(lines.size(), 1u);
   EXPECT_NE(lines[0].find("] Error on Alpha : Fan 1 - Fan state is 2"), std::string::npos) << lines[0];
 }
 
 TEST_F(WalkTest, HiddenRowsAppearWhenAVariableAnswers) {
-  Open(7, {{"1.3.6.1.4.1.9.5.9.0", "2", "0"}}, 1, &BuildWithJudged);
+  Open(7, {{"1.3.6.1.4.1.9999.5.9.0", "2", "0"}}, 1, &BuildWithJudged);
   CServerComponent* pFans = m_window.doc->m_pFansComponent;
-  CSnmpVariable* pVar = m_window.doc->LookupVariable("1.3.6.1.4.1.9.5.9.0");
+  CSnmpVariable* pVar = m_window.doc->LookupVariable("1.3.6.1.4.1.9999.5.9.0");
   CServerComponent* pRow = pVar->m_pOwner;
   EXPECT_TRUE(pFans->IsHidden());
   EXPECT_EQ(pRow->GetItem(), nullptr);
@@ -304,13 +301,13 @@ TEST_F(WalkTest, HiddenRowsAppearWhenAVariableAnswers) {
 void BuildWithWritable(CTestModelDoc* pDoc, CServerTreeView* pView) {
   BuildDefaultTree(pDoc, pView);
   CServerComponent* pEnv = pDoc->m_pEnvironmentComponent;
-  pEnv->AttachVariable(new CSnmpVariable("CPU threshold", "1.3.6.1.4.1.9.7.1.0", " %", "", pEnv, TRUE, 0, 100),
+  pEnv->AttachVariable(new CSnmpVariable("CPU threshold", "1.3.6.1.4.1.9999.7.1.0", " %", "", pEnv, TRUE, 0, 100),
                        FALSE);
 }
 
 TEST_F(WalkTest, EditVariableSendsASetThatTheAgentKeeps) {
-  Open(8, {{"1.3.6.1.4.1.9.7.1.0", "2", "50", /*writable=*/true}}, 1, &BuildWithWritable);
-  CSnmpVariable* pVar = m_window.doc->LookupVariable("1.3.6.1.4.1.9.7.1.0");
+  Open(8, {{"1.3.6.1.4.1.9999.7.1.0", "2", "50", /*writable=*/true}}, 1, &BuildWithWritable);
+  CSnmpVariable* pVar = m_window.doc->LookupVariable("1.3.6.1.4.1.9999.7.1.0");
   m_window.doc->OnScanNow();
   ASSERT_TRUE(PumpUntil([&] { return pVar->HasValue(); }, 3000));
   EXPECT_EQ(pVar->GetValueText().str(), "50 %");
@@ -336,7 +333,7 @@ TEST_F(WalkTest, EditVariableSendsASetThatTheAgentKeeps) {
   ASSERT_TRUE(PumpUntil([&] { return !pVar->IsSetPending(); }, 3000));
   EXPECT_EQ(pVar->GetValueText().str(), "75 %");
   std::string agentValue;
-  ASSERT_TRUE(orlix::testkit::SnmpGetText(m_agent.address(), AgentPort(), "public", "1.3.6.1.4.1.9.7.1.0",
+  ASSERT_TRUE(orlix::testkit::SnmpGetText(m_agent.address(), AgentPort(), "public", "1.3.6.1.4.1.9999.7.1.0",
                                           &agentValue));
   EXPECT_EQ(agentValue, "75");
 }

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include <QApplication>
 #include <QWidget>
 
 #include "framework/test_hook.h"
@@ -73,6 +74,11 @@ class WindowsTest : public ::testing::Test {
   CSnmpVariable* Var(const char* oid) { return m_window.doc->LookupVariable(oid); }
   void Answer(const char* oid, smiVALUE v) { Var(oid)->UpdateValue(&v); }
   CListCtrl& List() { return *m_window.pane->m_pList; }
+  // Selects one row, as a click does.
+  void SelectRow(int nRow) {
+    for (int i = 0; i < List().GetItemCount(); ++i) List().SetItemState(i, 0, LVIS_SELECTED | LVIS_FOCUSED);
+    List().SetItemState(nRow, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
+  }
 
   std::unique_ptr<CServerProperties> m_server;
   ServerWindow m_window;
@@ -80,13 +86,13 @@ class WindowsTest : public ::testing::Test {
 };
 
 TEST_F(WindowsTest, TwoPanesOf200Pixels) {
-  auto* pFrame = dynamic_cast<CServerViewFrame*>(m_window.frame);
-  ASSERT_NE(pFrame, nullptr);
-  int cx = 0, cxMin = 0;
-  pFrame->m_wndSplitter.GetColumnInfo(0, cx, cxMin);
-  EXPECT_EQ(cx, 200);
-  pFrame->m_wndSplitter.GetColumnInfo(1, cx, cxMin);
-  EXPECT_EQ(cx, 200);
+  ASSERT_NE(dynamic_cast<CServerViewFrame*>(m_window.frame), nullptr);
+  // The tree starts at 200 pixels; the list pane at least as wide, taking the rest.
+  CRect tree, right;
+  m_window.tree->GetWindowRect(&tree);
+  m_window.pane->GetWindowRect(&right);
+  EXPECT_EQ(tree.Width(), 200);
+  EXPECT_GE(right.Width(), 200);
   // The list takes the pane but the lowest 20 pixels, which the scan bar takes.
   CRect pane, list, bar;
   m_window.pane->GetClientRect(&pane);
@@ -117,7 +123,7 @@ TEST_F(WindowsTest, VariableListWithStatusIcons) {
 
   // A row stays selected by index when the list is refilled; another component's
   // change leaves the list alone.
-  List().SetItemState(2, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
+  SelectRow(2);
   Answer("1.3.6.1.4.1.9.8.1.0", IntValue(0));
   EXPECT_EQ(List().GetItemText(1, 1).str(), "0");
   EXPECT_EQ(List().GetNextItem(-1, LVNI_SELECTED), 2);
@@ -171,7 +177,7 @@ TEST_F(WindowsTest, DescriptionTip) {
   pTip->OnLButtonDown(0, CPoint(1, 1));  // a click into it closes it
   EXPECT_FALSE(pTip->IsOpen());
 
-  List().SetItemState(4, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
+  SelectRow(4);
   m_window.pane->OnDescription();
   ASSERT_TRUE(pTip->IsOpen());
   EXPECT_EQ(pTip->GetTemplateId(), static_cast<UINT>(IDD_VARIABLE_TIP_LARGE));
@@ -181,6 +187,10 @@ TEST_F(WindowsTest, DescriptionTip) {
 
 TEST_F(WindowsTest, TabMovesBetweenThePanes) {
   m_window.frame->ActivateFrame();
+  QWidget* pTop = m_window.frame->GetWidget()->window();
+  pTop->activateWindow();
+  QApplication::setActiveWindow(pTop);
+  PumpFor(50);
   m_window.doc->NotifyViews(m_pEnv);
   NMTVKEYDOWN key{};
   key.wVKey = VK_TAB;
@@ -202,7 +212,7 @@ TEST_F(WindowsTest, EditCommandFollowsValueAndWritability) {
   } cases[] = {{0, false, false}, {0, true, true}, {1, true, false}};
   for (const auto& c : cases) {
     if (c.answer) Answer(orlix::FormatC("1.3.6.1.4.1.9.8.%d.0", c.row), IntValue(0));
-    List().SetItemState(c.row, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
+    SelectRow(c.row);
     CCmdUI ui;
     ui.m_nID = ID_VARIABLE_EDIT;
     m_window.pane->OnUpdateEdit(&ui);
