@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "models/model_docs.h"
+#include "models/model_tree.h"
 #include "models/value_decoders.h"
 #include "monitor/server_component.h"
 #include "monitor/snmp_variable.h"
@@ -79,20 +80,22 @@ TEST_F(RV5300Tree, FixedNodesRowsAndVariablesInCreationOrder) {
   EXPECT_EQ(Labels(m_pDoc->m_pUps2Component), (std::vector<std::string>{"Battery"}));
   EXPECT_TRUE(Labels(m_pDoc->m_pPhysicalComponent).empty()) << "disk rows come from the agent";
 
-  // Fixed nodes have no row number in their label; table rows do.
+  // The fixed nodes are the ones the document keeps a member for.
+  std::set<CServerComponent*> fixedNodes;
+  for (int slot = static_cast<int>(NodeSlot::Root); slot <= static_cast<int>(NodeSlot::Model15); ++slot)
+    if (CServerComponent* p = NodeMember(m_pDoc, static_cast<NodeSlot>(slot)))
+      fixedNodes.insert(p);
   int fixed = 0, rows = 0, listed = 0, templates = 0;
   Walk(pRoot, [&](CServerComponent* p, int depth) {
-    const std::string label = p->m_strLabel.GetString();
-    const bool isRow = !label.empty() && isdigit(static_cast<unsigned char>(label.back()));
-    (isRow ? rows : fixed)++;
+    (fixedNodes.count(p) ? fixed : rows)++;
     listed += p->m_listVariables.GetCount();
     templates += p->m_listTemplates.GetCount();
     // Only the first level is shown at once.
-    EXPECT_EQ(p->m_bHidden, depth > 1 ? TRUE : FALSE) << label;
-    EXPECT_EQ(p->m_nRow == -1, depth <= 1) << label;
+    EXPECT_EQ(p->m_bHidden, depth > 1 ? TRUE : FALSE) << p->m_strLabel.GetString();
+    EXPECT_EQ(p->m_nRow == -1, depth <= 1) << p->m_strLabel.GetString();
   });
   EXPECT_EQ(fixed, 25);
-  EXPECT_EQ(rows, 108);
+  EXPECT_EQ(rows, 100);  // the twelve tables: 8+16+9+9+4+10+4+8+8+8+8+8
   EXPECT_EQ(listed + templates, 388);
   EXPECT_EQ(templates, 6);
   EXPECT_EQ(m_pDoc->m_oidMap.GetCount(), 388) << "every variable under its own OID";

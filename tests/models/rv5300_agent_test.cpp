@@ -505,12 +505,13 @@ TEST_F(RV5300Window, Screenshots) {
   WaitForFirstCycle();
   CTreeCtrl& tree = m_pTree->GetTreeCtrl();
   for (CServerComponent* p : {m_pDoc->m_pMotherboardComponent, m_pDoc->m_pProcessorsComponent,
-                              m_pDoc->m_pEnvironmentComponent, m_pDoc->m_pFansComponent,
-                              m_pDoc->m_pStorageComponent, m_pDoc->m_pDrivesComponent})
+                              m_pDoc->m_pEnvironmentComponent, m_pDoc->m_pFansComponent})
     tree.Expand(p->m_hItem, TVE_EXPAND);
   QWidget* pWidget = m_pMainFrame->GetWidget();
   ASSERT_NE(pWidget, nullptr);
-  pWidget->resize(1000, 700);
+  pWidget->resize(900, 600);
+  m_pTree->GetParentFrame()->ShowWindow(SW_MAXIMIZE);
+  PumpFor(300);
   const struct {
     const char* oid;
     const char* file;

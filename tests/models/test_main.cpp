@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "test_support.h"
 #include "testkit/snmp.h"
 
 int main(int argc, char** argv) {
@@ -12,6 +13,7 @@ int main(int argc, char** argv) {
   orlix::testkit::TempDir home("orlix-models");
   setenv("ORLIX_HOME", home.path().c_str(), 1);
   QApplication app(argc, argv);
+  modeltest::App();
   ::testing::InitGoogleTest(&argc, argv);
   return RUN_ALL_TESTS();
 }
