@@ -11,6 +11,7 @@
 #include "framework/test_hook.h"
 #include "platform_calls.h"
 #include "main_frame.h"
+#include "password/password_gate.h"
 #include "monitor/server_doc.h"
 #include "monitor/server_tree_view.h"
 #include "polling_page.h"
@@ -22,6 +23,7 @@
 #include "server_properties.h"
 #include "shell_wiring.h"
 #include "splash.h"
+#include "traps/traps_doc.h"
 
 namespace {
 
@@ -64,6 +66,12 @@ constexpr TrapVarName kTrapVarNames[] = {
     {"1.3.6.1.4.1.1098.104.3.4.0", IDS_TRAPVAR_SECURITY},
 };
 
+// The framework's help requests go to the help layer, owned by the main window.
+void ForwardHelp(const char* file, UINT command, DWORD_PTR data) {
+  CWnd* main = AfxGetMainWnd();
+  orlix::shell::CallHelp(main ? main->GetSafeHwnd() : nullptr, file, command, data);
+}
+
 }  // namespace
 
 ShellStartupCalls& ShellCalls() {
@@ -92,6 +100,7 @@ END_MESSAGE_MAP()
 COrlixApp::COrlixApp() : m_mapTrapVarNames(10) {
   m_pHealthAlertPage = nullptr;
   AfxRegisterResources(ShellResources());
+  AfxSetHelpHandler(&ForwardHelp);
 }
 
 COrlixApp::~COrlixApp() = default;
@@ -107,12 +116,12 @@ CMultiDocTemplate* COrlixApp::ModelTemplate(int nIndex) const {
 
 void COrlixApp::BuildPasswordKey() {
   std::fill(std::begin(m_abPasswordKey), std::end(m_abPasswordKey), BYTE(0));
-  if (GetShellWiring().loadPasswordKey) GetShellWiring().loadPasswordKey(m_abPasswordKey);
+  auto load = GetShellWiring().loadPasswordKey ? GetShellWiring().loadPasswordKey : &orlix::password::LoadConsolePasswordKey;
+  load(m_abPasswordKey);
 }
 
 BOOL COrlixApp::CheckConsolePassword() {
-  auto check = GetShellWiring().checkPassword;
-  if (!check) return TRUE;  // no password gate in this build
+  auto check = GetShellWiring().checkPassword ? GetShellWiring().checkPassword : &orlix::password::CheckConsolePassword;
   return check(CString(m_lpCmdLine ? m_lpCmdLine : ""), m_strPasswordDigest, m_abPasswordKey);
 }
 
@@ -131,7 +140,8 @@ BOOL COrlixApp::InitInstance() {
   splash->SetStatus(LoadText(IDS_STATUS_SETTINGS));
   SetRegistryKey(LoadText(IDS_COMPANY));
   LoadStandardProfileSettings(4);
-  m_strPasswordDigest = GetProfileString(LoadText(IDS_SECTION_SETTINGS), LoadText(IDS_VALUE_PASSWORD), nullptr);
+  // The whole stored cipher block: it may hold zero bytes, which a text read would cut.
+  m_strPasswordDigest = orlix::password::ReadConsolePasswordDigest();
   BuildPasswordKey();
   if (!CheckConsolePassword()) return FALSE;
 
@@ -177,7 +187,7 @@ BOOL COrlixApp::InitInstance() {
 
   if (m_pTrapsTemplate) {
     splash->SetStatus(LoadText(IDS_STATUS_TRAPS));
-    m_pTrapsDoc = reinterpret_cast<CTrapsDoc*>(m_pTrapsTemplate->OpenDocumentFile(nullptr, TRUE));
+    m_pTrapsDoc = dynamic_cast<CTrapsDoc*>(m_pTrapsTemplate->OpenDocumentFile(nullptr, TRUE));
     if (!m_pTrapsDoc) return FALSE;
   }
 
@@ -254,7 +264,7 @@ void COrlixApp::OpenServer(const CServerProperties& server) {
 
 void COrlixApp::OnServerTrap(CServerDoc* pDoc, const CString& strOid, const CString& strLine) {
   if (!pDoc) return;
-  CDocument* traps = reinterpret_cast<CDocument*>(m_pTrapsDoc);
+  CDocument* traps = m_pTrapsDoc;
   if (traps && GetShellWiring().addTrap) {
     POSITION pos = traps->GetFirstViewPosition();
     if (CView* view = pos ? traps->GetNextView(pos) : nullptr)
@@ -294,10 +304,12 @@ void COrlixApp::PropagatePollingInterval() {
 
 void COrlixApp::OnOptions() {
   CPropertySheetWithHelp sheet(LoadText(IDS_OPTIONS), nullptr, 0);
-  std::unique_ptr<CPropertyPage> security;
-  if (GetShellWiring().newSecurityPage) security.reset(GetShellWiring().newSecurityPage());
+  auto newSecurityPage =
+      GetShellWiring().newSecurityPage ? GetShellWiring().newSecurityPage : &orlix::password::NewSecurityPage;
+  std::unique_ptr<CPropertyPage> security(newSecurityPage());
   CConfigurePollingDlg polling;
   if (security) sheet.AddPage(security.get());
+  // The Health Alerts page joins here once the alert modules exist.
   sheet.AddPage(&polling);
   sheet.DoModal();
 }

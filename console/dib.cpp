@@ -277,9 +277,10 @@ BOOL CDIBPalette::CreateFromDIB(CDIB* pDIB) {
 void PaintDibInControl(CWnd* pWnd, UINT nControlID, CDIB& dib, CPalette& palette) {
   CWnd* control = pWnd ? pWnd->GetDlgItem(nControlID) : nullptr;
   if (!control) return;
+  // The picture control paints its own bitmap in its own paint event; the image
+  // goes over it through the control's context. Forcing the control's paint from
+  // here would paint inside this window's paint.
   CClientDC dc(control);
-  control->Invalidate();
-  control->UpdateWindow();
   dc.SelectPalette(&palette, TRUE);
   dc.RealizePalette();
   dib.Draw(&dc, 0, 0, SRCCOPY);

@@ -22,6 +22,7 @@ CConfigurePollingDlg::CConfigurePollingDlg() : CPropertyPage(IDD_CONFIGURE_POLLI
 
 void CConfigurePollingDlg::DoDataExchange(CDataExchange* pDX) {
   CPropertyPage::DoDataExchange(pDX);
+  DDX_Control(pDX, IDC_POLL_INTERVAL, m_wndInterval);
   DDX_Text(pDX, IDC_POLL_INTERVAL, m_strInterval);
 }
 
@@ -39,9 +40,9 @@ BOOL CConfigurePollingDlg::ApplyInterval() {
   AfxMessageBox(IDS_BAD_POLL_INTERVAL);
   m_strInterval = m_strOriginal;
   UpdateData(FALSE);
-  if (auto* edit = dynamic_cast<CEdit*>(GetDlgItem(IDC_POLL_INTERVAL))) {
-    edit->SetSel(0, -1);
-    GotoDlgCtrl(edit);
+  if (m_wndInterval.GetSafeHwnd()) {
+    GotoDlgCtrl(&m_wndInterval);
+    m_wndInterval.SetSel(0, -1);
   }
   return FALSE;
 }

@@ -21,5 +21,7 @@ class CConfigurePollingDlg : public CPropertyPage {
  protected:
   void DoDataExchange(CDataExchange* pDX) override;
   void OnChangeInterval();
+
+  CEdit m_wndInterval;  // edit 1033, for selecting its text
   DECLARE_MESSAGE_MAP()
 };

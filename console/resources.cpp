@@ -155,6 +155,7 @@ ResourceTable BuildTable() {
       {IDS_DEFAULT_COMMUNITY, "tarnel"},
       {IDS_VALUE_DEFAULT_COMMUNITY, "Default Community"},
       {57344, "Orlix"},
+      {57345, "For Help, press F1"},
       // Command prompts: status-bar text, then the tool tip.
       {ID_TRAPS_DELETE, "Delete the currently highlighted trap\nDelete Trap"},
       {ID_TRAPS_DELETEALL, "Delete all traps\nDelete All Traps"},
@@ -207,7 +208,7 @@ ResourceTable BuildTable() {
           {WC_BUTTON, "OK", IDOK, BS_DEFPUSHBUTTON | WS_TABSTOP | WS_GROUP, 218, 7, 36, 14},
           {WC_BUTTON, "", IDC_STATIC, BS_GROUPBOX, 7, 84, 247, 32},
           {WC_STATIC, "Velkora Orlix Version 1.0, released December 2026", IDC_STATIC, SS_LEFT, 14, 93, 234, 8},
-          {WC_STATIC, "Password cipher rounds: the MD4 message-digest compression function (RFC 1320)",
+          {WC_STATIC, "Password cipher: the MD4 message-digest compression function (RFC 1320)",
            IDC_STATIC, SS_LEFT, 14, 104, 234, 8},
       }});
   t.dialogs.push_back(DialogTemplate{

@@ -191,16 +191,21 @@ void CServerManagerView::OnUpdateNeedSelection(CCmdUI* pCmdUI) {
 
 void CServerManagerView::OnUpdateAlwaysEnabled(CCmdUI* pCmdUI) { pCmdUI->Enable(TRUE); }
 
+CMenu* CServerManagerView::PrepareContextMenu(CMenu& menu) {
+  if (!menu.LoadMenu(IDR_SERVERLISTTYPE)) return nullptr;
+  CMenu* popup = menu.GetSubMenu(0);
+  if (!popup) return nullptr;
+  popup->DeleteMenu(ID_APP_EXIT, MF_BYCOMMAND);
+  popup->DeleteMenu(6, MF_BYPOSITION);
+  return popup;
+}
+
 void CServerManagerView::OnContextMenu(CWnd*, CPoint point) {
   if (CFrameWnd* frame = GetParentFrame()) frame->ActivateFrame();
   GetListCtrl().UpdateWindow();
   CMenu menu;
-  if (!menu.LoadMenu(IDR_SERVERLISTTYPE)) return;
-  CMenu* popup = menu.GetSubMenu(0);
-  if (!popup) return;
-  popup->DeleteMenu(ID_APP_EXIT, MF_BYCOMMAND);
-  popup->DeleteMenu(6, MF_BYPOSITION);
-  popup->TrackPopupMenu(TPM_LEFTALIGN | TPM_RIGHTBUTTON, point.x, point.y, AfxGetMainWnd());
+  if (CMenu* popup = PrepareContextMenu(menu))
+    popup->TrackPopupMenu(TPM_LEFTALIGN | TPM_RIGHTBUTTON, point.x, point.y, AfxGetMainWnd());
 }
 
 IMPLEMENT_DYNCREATE(CServerManagerViewFrame, CMDIChildWnd)

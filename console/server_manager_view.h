@@ -33,6 +33,10 @@ class CServerManagerView : public CListView {
   void OnViewList();
   void OnViewDetails();
 
+  // Menu 133's Server menu without Exit and the separator before it; null when
+  // the menu cannot be loaded.
+  static CMenu* PrepareContextMenu(CMenu& menu);
+
  protected:
   void OnUpdate(CView* pSender, LPARAM lHint, CObject* pHint) override;
   void OnDraw(CDC* pDC) override;

@@ -66,10 +66,6 @@ void CAboutDlg::OnPaint() {
   if (!left || !right) return;
   CClientDC dcLeft(left);
   CClientDC dcRight(right);
-  left->Invalidate();
-  left->UpdateWindow();
-  right->Invalidate();
-  right->UpdateWindow();
   dcLeft.SelectPalette(&m_palette, TRUE);
   dcRight.SelectPalette(&m_palette, TRUE);
   dcLeft.RealizePalette();

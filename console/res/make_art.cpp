@@ -17,7 +17,7 @@ static void put16(std::vector<uint8_t>& b, uint16_t v) { b.push_back(v & 0xff); 
 static void put32(std::vector<uint8_t>& b, uint32_t v) { for (int i = 0; i < 4; ++i) b.push_back((v >> (8 * i)) & 0xff); }
 
 static void writeBmp(const QImage& src, const std::string& path) {
-  QImage img = src.convertToFormat(QImage::Format_Indexed8, Qt::ThresholdDither | Qt::PreferDither);
+  QImage img = src.convertToFormat(QImage::Format_Indexed8, Qt::DiffuseDither | Qt::PreferDither);
   const int w = img.width(), h = img.height();
   const int stride = (w + 3) & ~3;
   const int colours = 256;

@@ -1,0 +1,45 @@
+// Each shell test runs with its own ORLIX_HOME (registry hives, key files) and
+// a fresh application object; message boxes and modal windows go to the test hook.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app.h"
+#include "framework/framework.h"
+#include "framework/test_hook.h"
+#include "registry/registry.h"
+#include "shell_wiring.h"
+
+class ShellTestApp : public COrlixApp {
+ public:
+  ShellTestApp() = default;
+};
+
+class ShellTest : public ::testing::Test {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+
+  // Creates the application object (the profile key is set as start-up does).
+  ShellTestApp& MakeApp(bool setRegistryKey = true);
+  void DestroyMainWindow();
+
+  // Registry helpers under HKEY_CURRENT_USER "Software\Velkora\Orlix".
+  static void WriteServer(const std::string& name, const DWORD* type, const char* address, const char* community);
+  static bool ReadValue(const std::string& subkey, const std::string& value, DWORD* type, std::string* data);
+  static bool KeyExists(const std::string& subkey);
+  static void WriteSetting(const std::string& value, DWORD number);
+
+  std::vector<std::string> MessageTexts() const;
+
+  std::string m_home;
+  std::unique_ptr<ShellTestApp> m_app;
+};
+
+std::string LoadTestString(UINT id);
+// Saves a widget as PNG in the screenshot folder; returns the path.
+std::string SaveScreenshot(QWidget* widget, const std::string& name);
