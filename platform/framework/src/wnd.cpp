@@ -24,6 +24,7 @@
 #include <cerrno>
 #include <cstring>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "framework/app.h"
 #include "framework/frame.h"
@@ -232,9 +233,18 @@ WPARAM MouseFlags(const QMouseEvent* me) {
 }
 }  // namespace
 
-CWnd::CWnd() = default;
+namespace {
+// Objects that still exist: a handler may delete its own window object.
+std::unordered_set<const CWnd*>& LiveWindows() {
+  static std::unordered_set<const CWnd*> live;
+  return live;
+}
+}  // namespace
+
+CWnd::CWnd() { LiveWindows().insert(this); }
 
 CWnd::~CWnd() {
+  LiveWindows().erase(this);
   if (!m_bAttachedOnly && m_pWidget) {
     m_bAutoDelete = FALSE;  // being deleted already
     DestroyWindow();
@@ -534,6 +544,7 @@ BOOL CWnd::TranslateQtEvent(QEvent* e) {
   m_bDefaultDone = FALSE;
   QPointer<QWidget> alive = m_pWidget;
   WindowProc(msg, wp, lp);
+  if (!LiveWindows().count(this)) return TRUE;
   BOOL wantDefault = m_bDefaultDone;
   m_pCurrentEvent = saved;
   m_bDefaultDone = savedDefault;
@@ -552,8 +563,9 @@ LRESULT CWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
   LPARAM sl = m_lCurrentParam;
   m_nCurrentMsg = message, m_wCurrentParam = wParam, m_lCurrentParam = lParam;
   LRESULT result = 0;
-  if (!OnWndMsg(message, wParam, lParam, &result)) result = DefWindowProc(message, wParam, lParam);
-  m_nCurrentMsg = sm, m_wCurrentParam = sw, m_lCurrentParam = sl;
+  if (!OnWndMsg(message, wParam, lParam, &result) && LiveWindows().count(this))
+    result = DefWindowProc(message, wParam, lParam);
+  if (LiveWindows().count(this)) m_nCurrentMsg = sm, m_wCurrentParam = sw, m_lCurrentParam = sl;
   return result;
 }
 
