@@ -3,6 +3,10 @@
 #include <sql.h>
 #include <sqlext.h>
 
+#include <cstdlib>
+
+#include "database/odbc_config.h"
+
 namespace orlix::testing {
 namespace {
 
@@ -21,12 +25,22 @@ struct Conn {
   SQLHSTMT st = nullptr;
   std::string error;
   explicit Conn(const std::string& dsn) {
+    // The data source file of the test's ORLIX_HOME, as the console uses it.
+    if (const char* home = std::getenv("ORLIX_HOME")) setenv("ODBCINI", (std::string(home) + "/config/odbc.ini").c_str(), 1);
     SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &env);
     SQLSetEnvAttr(env, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
     SQLAllocHandle(SQL_HANDLE_DBC, env, &dbc);
     std::string c = "DSN=" + dsn;
-    if (!SQL_SUCCEEDED(SQLDriverConnect(dbc, nullptr, reinterpret_cast<SQLCHAR*>(c.data()), SQL_NTS, nullptr, 0,
-                                        nullptr, SQL_DRIVER_NOPROMPT))) {
+    SQLRETURN rc = SQLDriverConnect(dbc, nullptr, reinterpret_cast<SQLCHAR*>(c.data()), SQL_NTS, nullptr, 0, nullptr,
+                                    SQL_DRIVER_NOPROMPT);
+    if (!SQL_SUCCEEDED(rc)) {
+      // This process may have looked for the data source before it was written.
+      std::string direct = orlix::db::DirectConnectString(c);
+      if (!direct.empty())
+        rc = SQLDriverConnect(dbc, nullptr, reinterpret_cast<SQLCHAR*>(direct.data()), SQL_NTS, nullptr, 0, nullptr,
+                              SQL_DRIVER_NOPROMPT);
+    }
+    if (!SQL_SUCCEEDED(rc)) {
       error = Diag(SQL_HANDLE_DBC, dbc);
       return;
     }

@@ -33,6 +33,30 @@ std::string Diagnostics(SQLSMALLINT type, SQLHANDLE handle) {
   return out;
 }
 
+std::string DirectConnectString(const std::string& connect) {
+  std::string dsn, rest;
+  size_t start = 0;
+  while (start < connect.size()) {
+    size_t semi = connect.find(';', start);
+    std::string part = connect.substr(start, semi == std::string::npos ? std::string::npos : semi - start);
+    start = semi == std::string::npos ? connect.size() : semi + 1;
+    if (part.size() > 4 && strncasecmp(part.c_str(), "DSN=", 4) == 0)
+      dsn = part.substr(4);
+    else if (!part.empty())
+      rest += part + ";";
+  }
+  DsnSettings settings;
+  if (dsn.empty() || !ReadDsnSection(UseUserDsnFile(), dsn, settings) || settings["Driver"].empty()) return {};
+  auto braced = [](const std::string& v) {
+    return v.find_first_of(";{}=") == std::string::npos ? v : "{" + v + "}";
+  };
+  std::string out = "DRIVER=" + braced(settings["Driver"]) + ";";
+  for (const auto& [key, value] : settings)
+    if (strcasecmp(key.c_str(), "Driver") != 0 && strcasecmp(key.c_str(), "Description") != 0)
+      out += key + "=" + braced(value) + ";";
+  return out + rest;
+}
+
 }  // namespace orlix::db
 
 using orlix::db::Diagnostics;
@@ -74,6 +98,18 @@ std::int32_t CDatabase::OpenEx(const char* lpszConnectString, std::uint32_t dwOp
   SQLRETURN rc = SQLDriverConnect(dbc, nullptr, reinterpret_cast<SQLCHAR*>(connect.data()),
                                   static_cast<SQLSMALLINT>(connect.size()), out, sizeof out, &outLen,
                                   SQL_DRIVER_NOPROMPT);
+  if (!SQL_SUCCEEDED(rc)) {
+    SQLCHAR state[6] = {0};
+    SQLINTEGER native = 0;
+    SQLSMALLINT len = 0;
+    SQLGetDiagRec(SQL_HANDLE_DBC, dbc, 1, state, &native, nullptr, 0, &len);
+    std::string direct = std::strcmp(reinterpret_cast<char*>(state), "IM002") == 0
+                             ? orlix::db::DirectConnectString(connect)
+                             : std::string();
+    if (!direct.empty())
+      rc = SQLDriverConnect(dbc, nullptr, reinterpret_cast<SQLCHAR*>(direct.data()),
+                            static_cast<SQLSMALLINT>(direct.size()), out, sizeof out, &outLen, SQL_DRIVER_NOPROMPT);
+  }
   if (!SQL_SUCCEEDED(rc)) {
     SetError(SQL_HANDLE_DBC, dbc, "cannot connect to \"" + connect + "\"");
     SQLFreeHandle(SQL_HANDLE_DBC, dbc);

@@ -24,4 +24,10 @@ bool ReadDsnSection(const std::string& file, const std::string& dsn, DsnSettings
 bool WriteDsnSection(const std::string& file, const std::string& dsn, const DsnSettings& settings,
                      std::string& error);
 
+// For a "DSN=name;..." connect string whose data source stands in the user
+// file: the same connection as "DRIVER=...;key=value;..." taken from that
+// section (the driver manager reads odbc.ini only once per process, so a data
+// source written later is reached this way). Empty when there is no such section.
+std::string DirectConnectString(const std::string& connect);
+
 }  // namespace orlix::db

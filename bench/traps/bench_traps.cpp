@@ -1,0 +1,148 @@
+// Trap recording under a burst: 10,000 unpaced SNMPv1 traps sent at once to the
+// console's trap listener and, in the same run, to snmptrapd. Prints how many
+// each received and recorded, and the console's recording rate next to the raw
+// per-row ODBC insert rate of the same data source, measured in the same run.
+//
+//   bench_traps [COUNT]
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "app.h"
+#include "framework/framework.h"
+#include "monitor/server_doc.h"
+#include "peers.h"
+#include "registry/registry.h"
+#include "server_properties.h"
+#include "shell_wiring.h"
+#include "traps/traps_doc.h"
+#include "traps/traps_view.h"
+#include "traps/traps_wiring.h"
+#include "../../tests/database/odbc_peek.h"
+#include "../../tests/database/test_home.h"
+
+namespace {
+
+COrlixApp theApp;
+
+using Clock = std::chrono::steady_clock;
+
+double Seconds(Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double>(b - a).count(); }
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const int count = argc > 1 ? std::atoi(argv[1]) : 10000;
+  setenv("QT_QPA_PLATFORM", "offscreen", 0);
+  orlix::testing::TempHome home;
+
+  std::string out;
+  if (orlix::testing::SetUpSqlite(&out) != 0) {
+    std::fprintf(stderr, "bench_traps: cannot set up the data source: %s\n", out.c_str());
+    return 1;
+  }
+  {
+    HKEY hKey = nullptr;
+    DWORD limit = 10000;
+    RegCreateKeyEx(HKEY_CURRENT_USER, "Software\\Velkora\\Orlix\\Settings", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
+                   &hKey, nullptr);
+    RegSetValueEx(hKey, "MaxTrapRecords", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&limit), sizeof limit);
+    RegCloseKey(hKey);
+  }
+
+  // The raw rate first, on the same data source, before the console holds it.
+  std::string error;
+  const double rawRate = orlix::bench::RawInsertRate("Velkora Orlix Traps", count, &error);
+  if (rawRate < 0) {
+    std::fprintf(stderr, "bench_traps: raw inserts failed: %s\n", error.c_str());
+    return 1;
+  }
+
+  const int consolePort = orlix::testing::FreeLoopbackPort(SOCK_DGRAM);
+  const int daemonPort = orlix::testing::FreeLoopbackPort(SOCK_DGRAM);
+  setenv("ORLIX_SNMP_TRAP_PORT", std::to_string(consolePort).c_str(), 1);
+  setenv("ORLIX_SNMP_TRAP_ADDRESS", "127.0.0.1", 1);
+  // No agent answers on this port: the window's polls simply go unanswered.
+  setenv("ORLIX_SNMP_AGENT_PORT", std::to_string(orlix::testing::FreeLoopbackPort(SOCK_DGRAM)).c_str(), 1);
+
+  WireTrapWindow(GetShellWiring());
+  AfxEnsureQtApplication();
+  AfxSetCommandLine(&theApp, "");
+  if (!theApp.InitInstance()) {
+    std::fprintf(stderr, "bench_traps: the console did not start\n");
+    return 1;
+  }
+  const char* agent = "127.0.0.9";
+  CServerProperties server("Bench", SERVER_TYPE_RV3100, agent, "public");
+  theApp.OpenServer(server);
+  AfxPumpMessages();
+
+  CTrapsView* view = nullptr;
+  if (theApp.m_pTrapsDoc) {
+    POSITION pos = theApp.m_pTrapsDoc->GetFirstViewPosition();
+    view = dynamic_cast<CTrapsView*>(theApp.m_pTrapsDoc->GetNextView(pos));
+  }
+  if (!view) {
+    std::fprintf(stderr, "bench_traps: no trap window\n");
+    return 1;
+  }
+
+  char folder[] = "/tmp/orlix-bench-XXXXXX";
+  mkdtemp(folder);
+  orlix::bench::TrapDaemon daemon(folder, daemonPort);
+
+  const Clock::time_point start = Clock::now();
+  pid_t sender = fork();
+  if (sender == 0) {
+    std::string n = std::to_string(count), p1 = std::to_string(consolePort), p2 = std::to_string(daemonPort);
+    execl(ORLIX_TRAP_BURST, ORLIX_TRAP_BURST, agent, n.c_str(), p1.c_str(), p2.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+
+  // Run the console until its rows stop growing for two seconds (at most two minutes).
+  int rows = view->GetCount(), senderStatus = -1;
+  Clock::time_point lastChange = start;
+  for (;;) {
+    AfxPumpMessages();
+    if (sender > 0 && waitpid(sender, &senderStatus, WNOHANG) == sender) sender = -1;
+    int now = view->GetCount();
+    if (now != rows) {
+      rows = now;
+      lastChange = Clock::now();
+    }
+    if (sender < 0 && Seconds(lastChange, Clock::now()) > 2.0) break;
+    if (Seconds(start, Clock::now()) > 120) break;
+    usleep(1000);
+  }
+  if (sender > 0) {
+    kill(sender, SIGKILL);
+    waitpid(sender, nullptr, 0);
+  }
+  const double consoleSecs = Seconds(start, lastChange);
+
+  std::vector<orlix::testing::PeekRow> stored;
+  orlix::testing::PeekTraps(stored, &error);
+  const int listed = view->GetListCtrl().GetItemCount();
+  const int daemonCount = daemon.Count();
+  const double consoleRate = consoleSecs > 0 ? stored.size() / consoleSecs : 0;
+
+  std::printf("trap burst: %d SNMPv1 traps, unpaced, to each receiver\n", count);
+  std::printf("  %-28s %10s %10s\n", "receiver", "received", "recorded");
+  std::printf("  %-28s %10d %10zu\n", "console (list / table)", listed, stored.size());
+  std::printf("  %-28s %10d %10d\n", "snmptrapd (log)", daemonCount, daemonCount);
+  std::printf("  console lost:   %d\n", count - static_cast<int>(stored.size()));
+  std::printf("  snmptrapd lost: %d\n", count - daemonCount);
+  std::printf("recording rate: console %.0f rows/s, raw ODBC insert %.0f rows/s, ratio %.0f %% (goal at least 50 %%)\n",
+              consoleRate, rawRate, rawRate > 0 ? 100.0 * consoleRate / rawRate : 0.0);
+
+  theApp.ExitInstance();
+  std::string cleanup = std::string("rm -rf ") + folder;
+  std::system(cleanup.c_str());
+  return 0;
+}
