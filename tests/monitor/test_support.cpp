@@ -22,9 +22,14 @@ COrlixApp& App() {
   return *pApp;
 }
 
+static std::uint16_t g_trapPort = 0;
+
+std::uint16_t TrapPort() { return g_trapPort; }
+
 void StartSnmp(std::uint16_t agentPort, std::uint16_t trapPort) {
   static bool started = false;
   if (started) return;
+  g_trapPort = trapPort;
   setenv("ORLIX_SNMP_AGENT_PORT", std::to_string(agentPort).c_str(), 1);
   setenv("ORLIX_SNMP_TRAP_PORT", std::to_string(trapPort).c_str(), 1);
   setenv("ORLIX_SNMP_TRAP_ADDRESS", "127.0.0.1", 1);

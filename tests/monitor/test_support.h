@@ -59,6 +59,8 @@ void CloseServerWindow(ServerWindow& window);
 
 // Starts the SNMP layer once per process, with the agent and trap ports given.
 void StartSnmp(std::uint16_t agentPort, std::uint16_t trapPort);
+// The trap port of the first StartSnmp.
+std::uint16_t TrapPort();
 
 smiVALUE IntValue(smiINT n);
 smiVALUE UnsignedValue(smiUINT32 syntax, smiUINT32 n);

@@ -15,6 +15,7 @@
 #include <QSocketNotifier>
 
 #include "framework/test_hook.h"
+#include "shell_wiring.h"
 #include "monitor/edit_dialogs.h"
 #include "monitor/resource_monitor.h"
 #include "monitor/server_tree_view.h"
@@ -336,6 +337,83 @@ TEST_F(WalkTest, EditVariableSendsASetThatTheAgentKeeps) {
   ASSERT_TRUE(orlix::testkit::SnmpGetText(m_agent.address(), AgentPort(), "public", "1.3.6.1.4.1.9999.7.1.0",
                                           &agentValue));
   EXPECT_EQ(agentValue, "75");
+}
+
+// ---- traps -------------------------------------------------------------------------
+
+// Trap lines reach the trap window's entry, one per worded binding.
+class TrapTest : public WalkTest {
+ protected:
+  void SetUp() override {
+    WalkTest::SetUp();
+    COrlixApp& app = App();
+    const char* names[][2] = {{"1.3.6.1.4.1.1098.104.2.10.0", "Motherboard 12 volt supply voltage"},
+                              {"1.3.6.1.4.1.1098.104.3.3.0", "Cabinet temperature"}};
+    for (auto& n : names) app.m_mapTrapVarNames.SetAt(n[0], n[1]);
+    m_oldAddTrap = GetShellWiring().addTrap;
+    GetShellWiring().addTrap = [](CView*, const CString& server, const CString& oid, const CString& line) {
+      s_lines.push_back(server.str() + "|" + oid.str() + "|" + line.str());
+    };
+    s_lines.clear();
+  }
+  void TearDown() override {
+    GetShellWiring().addTrap = m_oldAddTrap;
+    App().m_pTrapsDoc = nullptr;
+    WalkTest::TearDown();
+  }
+  // Any open document with a view stands in for the trap window.
+  void UseAsTrapWindow(CDocument* pDoc) { App().m_pTrapsDoc = reinterpret_cast<CTrapsDoc*>(pDoc); }
+
+  static std::vector<std::string> s_lines;
+  void (*m_oldAddTrap)(CView*, const CString&, const CString&, const CString&) = nullptr;
+};
+std::vector<std::string> TrapTest::s_lines;
+
+TEST_F(TrapTest, BindingsBecomeLinesAndAskForAnEarlyRescan) {
+  Open(10, {{"1.3.6.1.4.1.9999.1.0", "2", "1"}}, 1);
+  UseAsTrapWindow(m_window.doc);
+  m_window.doc->SetPollInterval(300);
+  m_window.doc->m_nSecondsToScan = 100;  // 200 s since the countdown restarted
+  orlix::testkit::V1Trap trap;
+  trap.port = TrapPort();
+  trap.source = "127.0.0.10";
+  trap.bindings = {{"1.3.6.1.4.1.1098.104.2.10.0", 'i', "186"},
+                   {"1.3.6.1.4.1.1098.104.3.3.0", 's', "61"},
+                   {"1.3.6.1.4.1.1098.104.9.9.0", 's', "Chassis opened"},
+                   {"1.3.6.1.4.1.1098.104.9.8.0", 'i', "7"}};  // a number outside the map: no line
+  std::string error;
+  ASSERT_TRUE(orlix::testkit::SendV1Trap(trap, &error)) << error;
+  ASSERT_TRUE(PumpUntil([&] { return s_lines.size() >= 3; }, 5000));
+  PumpFor(200);
+  EXPECT_EQ(s_lines, (std::vector<std::string>{
+                         "Alpha|1.3.6.1.4.1.1098.104.2.10.0|Motherboard 12 volt supply voltage = 11.994",
+                         "Alpha|1.3.6.1.4.1.1098.104.3.3.0|Cabinet temperature = 30.5",
+                         "Alpha|1.3.6.1.4.1.1098.104.9.9.0|Chassis opened"}));
+  // Three lines, one early cycle: it restarted the countdown.
+  EXPECT_EQ(m_window.doc->GetSecondsToScan(), 300u);
+  EXPECT_EQ(GetNextsFor("1.3.6.1.4.1.318.1.1.1"), 1);
+
+  // Only the two standard bindings: nothing is recorded.
+  s_lines.clear();
+  trap.bindings.clear();
+  ASSERT_TRUE(orlix::testkit::SendV1Trap(trap, &error)) << error;
+  PumpFor(500);
+  EXPECT_TRUE(s_lines.empty());
+}
+
+TEST_F(TrapTest, RecentStampsAreDroppedInRV6500Windows) {
+  Open(11, {{"1.3.6.1.4.1.9999.1.0", "2", "1"}}, 2);
+  UseAsTrapWindow(m_window.doc);
+  orlix::testkit::V1Trap trap;
+  trap.port = TrapPort();
+  trap.source = "127.0.0.11";
+  trap.bindings = {{"1.3.6.1.4.1.343.9.1.0", 's', "199702 array rebuilt"},
+                   {"1.3.6.1.4.1.343.9.2.0", 's', "199701 array rebuilt"}};
+  std::string error;
+  ASSERT_TRUE(orlix::testkit::SendV1Trap(trap, &error)) << error;
+  ASSERT_TRUE(PumpUntil([&] { return !s_lines.empty(); }, 5000));
+  PumpFor(300);
+  EXPECT_EQ(s_lines, (std::vector<std::string>{"Alpha|1.3.6.1.4.1.343.9.2.0|199701 array rebuilt"}));
 }
 
 // ---- a peer that answers every GetNext with the OID it was asked for -------------
