@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "main_frame.h"
+#include "models/drive_tables.h"
 #include "models/model_docs.h"
 #include "monitor/server_component.h"
 #include "monitor/server_tree_view.h"
@@ -497,6 +498,81 @@ TEST_F(RV5300Window, EditedThresholdsReachTheAgentAndRejudgeAtOnce) {
   ASSERT_TRUE(PumpUntil([&] { return pCpu1->GetStatus() == VARSTATUS_OK && pBus1->GetStatus() == VARSTATUS_OK &&
                                      std::string(pMemoryThreshold->GetValueText()) == "90 %"; },
                         10000));
+}
+
+// The drive-array agent's tables: rows by first sight, one row per instance
+// key, a logical row hidden until its first value, and the rows' decoders.
+// RV5300 walks never reach that agent, so the cells are routed by hand, with
+// the Physical node standing in as the array's parent.
+TEST_F(RV5300Window, DriveArrayRowsGrowFromTheirCells) {
+  WaitForFirstCycle();
+  m_pDoc->m_pArrayPhysicalComponent = m_pDoc->m_pPhysicalComponent;
+  std::vector<std::string> keep;  // the bytes of octet values outlive the calls
+  auto route = [&](const std::string& oid, smiVALUE v) { return m_pTree->HandleResponseText(oid.c_str(), &v); };
+  auto integer = [](int n) {
+    smiVALUE v{};
+    v.syntax = SNMP_SYNTAX_INT;
+    v.value.sNumber = n;
+    return v;
+  };
+  auto octets = [&](const std::string& text) {
+    keep.push_back(text);
+    smiVALUE v{};
+    v.syntax = SNMP_SYNTAX_OCTETS;
+    v.value.string.len = static_cast<smiUINT32>(keep.back().size());
+    v.value.string.ptr = reinterpret_cast<smiLPBYTE>(keep.back().data());
+    return v;
+  };
+  const std::string P = "1.3.6.1.4.1.16.1.1.3.1.", L = "1.3.6.1.4.1.16.1.1.2.1.";
+
+  EXPECT_TRUE(route(P + "2.5", integer(0)));   // bus number of instance 5: Disk 0
+  EXPECT_TRUE(route(P + "2.7", integer(1)));   // instance 7: Disk 1
+  EXPECT_TRUE(route(P + "13.5", integer(3)));  // device errors land in the row of .5
+  EXPECT_TRUE(route(P + "11.5", integer(9)));  // a column without a prefix makes nothing
+  EXPECT_FALSE(route(P + "9.5", integer(9)));  // a stop column ends the walk
+  EXPECT_EQ(m_pDoc->m_mapPhysicalDriveRows.GetCount(), 2);
+  CObject* p = nullptr;
+  ASSERT_TRUE(m_pDoc->m_mapPhysicalDriveRows.Lookup(".5", p));
+  auto* pRow5 = static_cast<CPhysicalDriveComponent*>(p);
+  EXPECT_STREQ(pRow5->m_strLabel, "Disk 0");
+  ASSERT_NE(pRow5->m_pDeviceErrors, nullptr);
+  EXPECT_STREQ(pRow5->m_pDeviceErrors->GetValueText(), "3");
+  EXPECT_NE(pRow5->m_hItem, nullptr) << "physical rows are shown when made";
+
+  // A hot spare keeps its image when the vendor is no DPT device.
+  EXPECT_TRUE(route(P + "4.5", integer(6)));
+  EXPECT_STREQ(pRow5->m_pStatus->GetValueText(), "Hot Spare");
+  EXPECT_EQ(pRow5->m_nImage, 31);
+  EXPECT_TRUE(route(P + "8.5", octets("KESTREL")));
+  EXPECT_EQ(pRow5->m_nImage, 31);
+  // A DPT vendor makes a RAID row in place.
+  ASSERT_TRUE(m_pDoc->m_mapPhysicalDriveRows.Lookup(".7", p));
+  auto* pRow7 = static_cast<CPhysicalDriveComponent*>(p);
+  EXPECT_TRUE(route(P + "8.7", octets("DPT RAID")));
+  EXPECT_STREQ(pRow7->m_strLabel, "RAID");
+  EXPECT_EQ(pRow7->m_nImage, 4);
+  EXPECT_EQ(pRow7->m_pParent, m_pDoc->m_pPhysicalComponent);
+  EXPECT_TRUE(route(P + "4.7", integer(4)));
+  EXPECT_EQ(pRow7->m_pStatus->GetStatus(), VARSTATUS_ERROR);
+  EXPECT_TRUE(route(P + "7.7", integer(0)));
+  EXPECT_STREQ(pRow7->m_pType->GetValueText(), "Disk");
+
+  // Logical rows are numbered on their own and stay hidden until a value is stored,
+  // which happens in the same reply.
+  EXPECT_TRUE(route(L + "3.0.2", integer(1)));
+  ASSERT_TRUE(m_pDoc->m_mapLogicalDriveRows.Lookup("0.2", p));
+  auto* pLogical = static_cast<CLogicalDriveComponent*>(p);
+  EXPECT_STREQ(pLogical->m_strLabel, "RAID 0");
+  EXPECT_EQ(pLogical->m_pParent, m_pDoc->m_pLogicalComponent);
+  EXPECT_NE(pLogical->m_hItem, nullptr);
+  EXPECT_STREQ(pLogical->m_pStatus->GetValueText(), "Degraded");
+  EXPECT_EQ(pLogical->m_pStatus->GetStatus(), VARSTATUS_ERROR);
+  EXPECT_FALSE(route(L + "13.0.2", integer(1))) << "the logical table's end column";
+
+  // A second reply for a known cell updates it and makes no row.
+  EXPECT_TRUE(route(P + "2.5", integer(2)));
+  EXPECT_EQ(m_pDoc->m_mapPhysicalDriveRows.GetCount(), 2);
+  EXPECT_STREQ(pRow5->m_pBusNumber->GetValueText(), "2");
 }
 
 // Pictures of a window whose tree shows a warning (CPU 2) and an error (Fan 2),
