@@ -315,7 +315,10 @@ void COrlixApp::OnOptions() {
 }
 
 void COrlixApp::OnNewServer() {
-  if (m_pServerListFrame) m_pServerListFrame->BringWindowToTop();
+  if (auto* child = dynamic_cast<CMDIChildWnd*>(m_pServerListFrame))
+    child->MDIActivate();
+  else if (m_pServerListFrame)
+    m_pServerListFrame->BringWindowToTop();
   if (m_pServerListDoc) m_pServerListDoc->OnNewServer();
 }
 

@@ -1,3 +1,5 @@
+#include <QAbstractButton>
+
 #include "main_frame.h"
 #include "protect/protect.h"
 #include "resource.h"
@@ -20,6 +22,15 @@ std::vector<std::string> Names(CServerManagerDoc* doc) {
   POSITION pos = doc->GetServerList().GetHeadPosition();
   while (pos) names.push_back(static_cast<CServerProperties*>(doc->GetServerList().GetNext(pos))->GetLocalName().str());
   return names;
+}
+
+// Clicks a button as the user does.
+void Click(CWnd* page, UINT id) {
+  CWnd* button = page->GetDlgItem(id);
+  ASSERT_NE(button, nullptr);
+  auto* widget = qobject_cast<QAbstractButton*>(button->GetWidget());
+  ASSERT_NE(widget, nullptr);
+  widget->click();
 }
 
 std::string Unprotected(const std::string& blob) {
@@ -161,13 +172,13 @@ TEST_F(ServersTest, NewServerWizardButtonsAndTheSavedValues) {
     EXPECT_TRUE(sheet.PressButton(PSBTN_NEXT));
     ASSERT_EQ(sheet.GetActiveIndex(), 1);
     EXPECT_EQ(buttons(), PSWIZB_BACK | PSWIZB_NEXT);
-    sheet.GetActivePage()->CheckRadioButton(IDC_RV3100, IDC_RV6500, IDC_RV6500);
+    Click(sheet.GetActivePage(), IDC_RV6500);
     EXPECT_TRUE(sheet.PressButton(PSBTN_NEXT));
     ASSERT_EQ(sheet.GetActiveIndex(), 2);
     EXPECT_EQ(buttons(), PSWIZB_BACK | PSWIZB_NEXT);
     EXPECT_TRUE(sheet.PressButton(PSBTN_BACK));  // an empty address may not go back either
     EXPECT_EQ(sheet.GetActiveIndex(), 2);
-    sheet.GetActivePage()->SetDlgItemText(IDC_IP_ADDRESS, "10.0.0.5");
+    sheet.GetActivePage()->SetDlgItemText(IDC_IP_ADDRESS, "010.0.0.005");  // kept as plain decimal
     EXPECT_TRUE(sheet.PressButton(PSBTN_NEXT));
     ASSERT_EQ(sheet.GetActiveIndex(), 3);
     EXPECT_EQ(buttons(), PSWIZB_BACK | PSWIZB_FINISH);  // the default community is offered
@@ -222,7 +233,7 @@ TEST_F(ServersTest, PropertiesRenameAndTypeChangeReachTheRegistryAndTheRow) {
     EXPECT_EQ(sheet.GetTitle().str(), "Server Properties");
     // Leaving the name page untouched raises nothing.
     EXPECT_TRUE(sheet.SetActivePage(1));
-    sheet.GetActivePage()->CheckRadioButton(IDC_RV3100, IDC_RV6500, IDC_RV5300);
+    Click(sheet.GetActivePage(), IDC_RV5300);
     EXPECT_TRUE(sheet.SetActivePage(0));
     sheet.GetActivePage()->SetDlgItemText(IDC_LOCAL_NAME, "Zulu");
     EXPECT_TRUE(sheet.PressButton(PSBTN_OK));
