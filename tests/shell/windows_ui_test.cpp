@@ -1,4 +1,6 @@
+#include <QAction>
 #include <QCoreApplication>
+#include <QMainWindow>
 #include <QElapsedTimer>
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -63,6 +65,17 @@ UINT AcceleratorFor(UINT table, WORD key) {
   for (const Accelerator& a : t->entries)
     if (a.key == key && (a.flags & FVIRTKEY)) return a.cmd;
   return 0;
+}
+
+// Presses a key as the main window's shortcut map does; false when no command
+// has that key in the active window.
+bool PressKey(CFrameWnd* frame, Qt::Key key) {
+  for (QAction* action : frame->GetMainWindow()->actions())
+    if (action->shortcut() == QKeySequence(key)) {
+      action->trigger();
+      return true;
+    }
+  return false;
 }
 
 class WindowsTest : public ShellTest {
@@ -225,4 +238,41 @@ TEST_F(WindowsTest, HelpTopicsAndF1OpenTheContentsWhateverTheRequest) {
     EXPECT_EQ(call.data, 0u);
     EXPECT_EQ(call.file, std::string(m_app->m_pszHelpFilePath ? m_app->m_pszHelpFilePath : ""));
   }
+}
+
+TEST_F(WindowsTest, DelF5AndF1ByWindowType) {
+  auto* frame = static_cast<CFrameWnd*>(m_app->m_pMainWnd);
+  Connect(0);
+  CServerDoc* server = Docs(m_app->m_pRV3100Template).at(0);
+  POSITION pos = server->GetFirstViewPosition();
+  CFrameWnd* serverFrame = server->GetNextView(pos)->GetParentFrame();
+
+  // In a server window: F5 scans now, Del deletes nothing, F1 opens the help contents.
+  serverFrame->ActivateFrame();
+  AfxPumpMessages();
+  server->m_nSecondsToScan = 5;
+  server->m_bScanning = FALSE;
+  frame->OnIdleUpdateCmdUI();
+  EXPECT_TRUE(PressKey(frame, Qt::Key_F5));
+  EXPECT_EQ(server->m_nSecondsToScan, server->GetPollInterval());
+  EXPECT_FALSE(PressKey(frame, Qt::Key_Delete));
+  EXPECT_EQ(m_doc->GetServerList().GetCount(), 2);
+  orlix::ClearRecordedHelpCalls();
+  EXPECT_TRUE(PressKey(frame, Qt::Key_F1));
+  ASSERT_EQ(orlix::RecordedHelpCalls().size(), 1u);
+  EXPECT_EQ(orlix::RecordedHelpCalls()[0].command, UINT(HELP_FINDER));
+
+  // In the Server Manager: Del deletes the selected server at once, F5 does nothing.
+  static_cast<CFrameWnd*>(m_app->m_pServerListFrame)->ActivateFrame();
+  AfxPumpMessages();
+  CListCtrl& list = m_view->GetListCtrl();
+  for (int i = 0; i < list.GetItemCount(); ++i) list.SetItemState(i, i == 1 ? LVIS_SELECTED : 0, LVIS_SELECTED);
+  frame->OnIdleUpdateCmdUI();
+  EXPECT_FALSE(PressKey(frame, Qt::Key_F5));
+  EXPECT_TRUE(PressKey(frame, Qt::Key_Delete));
+  EXPECT_EQ(m_doc->GetServerList().GetCount(), 1);
+  EXPECT_FALSE(KeyExists("Configured Servers\\Omega"));
+  orlix::ClearRecordedHelpCalls();
+  EXPECT_TRUE(PressKey(frame, Qt::Key_F1));
+  EXPECT_EQ(orlix::RecordedHelpCalls().size(), 1u);
 }
