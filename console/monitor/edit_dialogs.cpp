@@ -23,14 +23,14 @@ CEditVariableDlg::CEditVariableDlg(CSnmpVariable* pVariable, CWnd* pParent)
 
 void CEditVariableDlg::DoDataExchange(CDataExchange* pDX) {
   CDialog::DoDataExchange(pDX);
+  DDX_Control(pDX, IDC_VARIABLE_VALUE, m_editValue);
   DDX_Text(pDX, IDC_VARIABLE_NAME, m_strVariableName);
   DDX_Text(pDX, IDC_VARIABLE_VALUE, m_strValue);
 }
 
 BOOL CEditVariableDlg::OnInitDialog() {
   CDialog::OnInitDialog();
-  auto* pEdit = static_cast<CEdit*>(GetDlgItem(IDC_VARIABLE_VALUE));
-  if (pEdit != nullptr) pEdit->SetSel(0, -1);
+  if (m_editValue.GetSafeHwnd() != nullptr) m_editValue.SetSel(0, -1);
   return TRUE;
 }
 

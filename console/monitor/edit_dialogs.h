@@ -21,8 +21,10 @@ class CEditVariableDlg : public CDialog {
   CString m_strVariableName;
   CString m_strValue;
   CSnmpVariable* m_pVariable;
+  CEdit m_editValue;
 
  protected:
+
   DECLARE_MESSAGE_MAP()
 };
 

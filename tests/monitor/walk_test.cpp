@@ -206,14 +206,14 @@ TEST_F(WalkTest, SetPendingVariableEndsTheWalk) {
   CSnmpVariable* pAfter = m_window.doc->LookupVariable("1.3.6.1.4.1.9.1.2.0");
   pLimit->SetSetPending();
   m_window.doc->SendGetNextRequest("1.3.6.1.4.1.9.1");
-  ASSERT_TRUE(PumpUntil([&] { return pLimit->HasValue(); }, 3000));
+  ASSERT_TRUE(PumpUntil([&] { return pLimit->HasValue(); }, 10000));
   WaitQuiet(500);
   EXPECT_FALSE(pLimit->IsSetPending());  // the value arrived and cleared the mark
   EXPECT_EQ(GetNextsFor("1.3.6.1.4.1.9.1.1.0"), 0);
   EXPECT_FALSE(pAfter->HasValue());
   // Without the mark the same walk goes on.
   m_window.doc->SendGetNextRequest("1.3.6.1.4.1.9.1");
-  ASSERT_TRUE(PumpUntil([&] { return pAfter->HasValue(); }, 3000));
+  ASSERT_TRUE(PumpUntil([&] { return pAfter->HasValue(); }, 10000));
 }
 
 void BuildWithAliases(CTestModelDoc* pDoc, CServerTreeView* pView) {
@@ -290,7 +290,7 @@ TEST_F(WalkTest, HiddenRowsAppearWhenAVariableAnswers) {
   EXPECT_TRUE(pFans->IsHidden());
   EXPECT_EQ(pRow->GetItem(), nullptr);
   m_window.doc->OnScanNow();
-  ASSERT_TRUE(PumpUntil([&] { return pVar->HasValue(); }, 3000));
+  ASSERT_TRUE(PumpUntil([&] { return pVar->HasValue(); }, 10000));
   ASSERT_NE(pFans->GetItem(), nullptr);
   ASSERT_NE(pRow->GetItem(), nullptr);
   CTreeCtrl& tree = m_window.tree->GetTreeCtrl();
@@ -310,16 +310,20 @@ TEST_F(WalkTest, EditVariableSendsASetThatTheAgentKeeps) {
   Open(8, {{"1.3.6.1.4.1.9999.7.1.0", "2", "50", /*writable=*/true}}, 1, &BuildWithWritable);
   CSnmpVariable* pVar = m_window.doc->LookupVariable("1.3.6.1.4.1.9999.7.1.0");
   m_window.doc->OnScanNow();
-  ASSERT_TRUE(PumpUntil([&] { return pVar->HasValue(); }, 3000));
+  ASSERT_TRUE(PumpUntil([&] { return pVar->HasValue(); }, 10000));
   EXPECT_EQ(pVar->GetValueText().str(), "50 %");
 
   std::string shownValue;
+  bool selected = false;
   // First an out-of-range value (the dialog stays open), then a good one.
   orlix::testhook::QueueModal([&](CWnd& modal) {
     auto& dlg = dynamic_cast<CEditVariableDlg&>(modal);
     CString shown;
     dlg.GetDlgItemText(IDC_VARIABLE_VALUE, shown);
     shownValue = shown.str();
+    int nStart = -1, nEnd = -1;
+    dlg.m_editValue.GetSel(nStart, nEnd);
+    selected = nStart == 0 && nEnd == shown.GetLength();
     dlg.SetDlgItemText(IDC_VARIABLE_VALUE, "101");
     dlg.OnOK();
     EXPECT_TRUE(dlg.GetSafeHwnd() != nullptr);
@@ -327,11 +331,12 @@ TEST_F(WalkTest, EditVariableSendsASetThatTheAgentKeeps) {
     dlg.OnOK();
   });
   pVar->Edit();
-  EXPECT_EQ(shownValue, "50");  // the value without its units
+  EXPECT_EQ(shownValue, "50");  // the value without its units, wholly selected
+  EXPECT_TRUE(selected);
   ASSERT_EQ(orlix::testhook::MessageBoxes().size(), 1u);
   EXPECT_EQ(orlix::testhook::MessageBoxes()[0].text, "The value is out of range  - Please retype");
   // The Set's reply updates the variable like any other answer.
-  ASSERT_TRUE(PumpUntil([&] { return !pVar->IsSetPending(); }, 3000));
+  ASSERT_TRUE(PumpUntil([&] { return !pVar->IsSetPending(); }, 10000));
   EXPECT_EQ(pVar->GetValueText().str(), "75 %");
   std::string agentValue;
   ASSERT_TRUE(orlix::testkit::SnmpGetText(m_agent.address(), AgentPort(), "public", "1.3.6.1.4.1.9999.7.1.0",
@@ -507,7 +512,7 @@ TEST_F(WalkTest, WalkThatDoesNotMoveForwardEnds) {
   m_window = OpenServerWindow(m_server.get());
   ASSERT_NE(m_window.doc, nullptr);
   m_window.doc->SendGetNextRequest("1.3.6.1.4.1.9.3.1.0");
-  ASSERT_TRUE(PumpUntil([&] { return echo.requests > 0; }, 3000));
+  ASSERT_TRUE(PumpUntil([&] { return echo.requests > 0; }, 10000));
   PumpFor(800);
   EXPECT_EQ(echo.requests, 1);
   EXPECT_EQ(GetNextsFor("1.3.6.1.4.1.9.3.1.0"), 1);

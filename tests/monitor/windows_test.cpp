@@ -284,7 +284,8 @@ TEST_F(WindowsTest, CancelThisAction) {
   bool disabled = false;
   orlix::testhook::QueueModal([&](CWnd& modal) {
     auto& dlg = dynamic_cast<CDateTimeDlg&>(modal);
-    dlg.CheckDlgButton(IDC_CANCEL_ACTION, BST_CHECKED);
+    dlg.m_bCancelAction = TRUE;
+    dlg.UpdateData(FALSE);
     dlg.OnCancelAction();
     disabled = !dlg.m_maskTime.IsWindowEnabled() && !dlg.m_maskDate.IsWindowEnabled();
     dlg.OnOK();
