@@ -1,6 +1,8 @@
 #include <QLineEdit>
 
+#include "help/help.h"
 #include "polling_page.h"
+#include "server_manager_doc.h"
 #include "resource.h"
 #include "server_pages.h"
 #include "shell_fixture.h"
@@ -109,4 +111,38 @@ TEST_F(OptionsTest, SheetHasThePollingPageAndNoMessageWhenLeavingIt) {
   EXPECT_NE(seen, nullptr);
   EXPECT_EQ(caption, "Options");
   EXPECT_EQ(m_app->GetPollingInterval(), 60u);
+}
+
+TEST_F(OptionsTest, HelpButtonOpensTheActivePagesContext) {
+  // The sheets offer Help because the main window handles the Help command.
+  ShellCalls().snmpStartup = [](smiLPUINT32, smiLPUINT32, smiLPUINT32, smiLPUINT32 mode, smiLPUINT32) -> SNMPAPI_STATUS {
+    *mode = SNMPAPI_UNTRANSLATED_V1;
+    return SNMPAPI_SUCCESS;
+  };
+  ShellCalls().snmpCleanup = []() -> SNMPAPI_STATUS { return SNMPAPI_SUCCESS; };
+  ASSERT_TRUE(m_app->InitInstance());
+  orlix::ClearRecordedHelpCalls();
+  RunOptions(*m_app, [&](CPropertySheet& sheet, CConfigurePollingDlg&) {
+    EXPECT_TRUE(sheet.PressButton(PSBTN_HELP));
+    sheet.PressButton(PSBTN_CANCEL);
+  });
+  orlix::testhook::QueueModal([&](CWnd& modal) {
+    auto& sheet = dynamic_cast<CPropertySheet&>(modal);
+    EXPECT_TRUE(sheet.PressButton(PSBTN_HELP));  // Local Name
+    sheet.GetActivePage()->SetDlgItemText(IDC_LOCAL_NAME, "Web");
+    EXPECT_TRUE(sheet.PressButton(PSBTN_NEXT));
+    EXPECT_TRUE(sheet.PressButton(PSBTN_HELP));  // Server Type
+    sheet.PressButton(PSBTN_CANCEL);
+  });
+  m_app->OnNewServer();
+  const auto calls = orlix::RecordedHelpCalls();
+  ASSERT_EQ(calls.size(), 3u);
+  const DWORD_PTR contexts[] = {1003, 1101, 1102};
+  for (size_t i = 0; i < calls.size(); ++i) {
+    EXPECT_EQ(calls[i].file, "orlix.hlp>how to");
+    EXPECT_EQ(calls[i].command, UINT(HELP_CONTEXT));
+    EXPECT_EQ(calls[i].data, contexts[i]);
+  }
+  DestroyMainWindow();
+  m_app->ExitInstance();
 }
