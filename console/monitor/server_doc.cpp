@@ -352,11 +352,12 @@ void CServerDoc::OnDmi() {
   if (RegOpenKeyEx(HKEY_LOCAL_MACHINE, LoadStringText(IDS_DMI_KEY), 0, KEY_READ, &hKey) == ERROR_SUCCESS) {
     char buf[128] = {0};
     DWORD nType = 0;
-    DWORD nSize = sizeof(buf) - 1;
+    DWORD nSize = sizeof(buf);
+    // A value that does not end within the buffer is refused, never cut: a
+    // shortened path could name another program.
     if (RegQueryValueEx(hKey, LoadStringText(IDS_DMI_VALUE), nullptr, &nType, reinterpret_cast<LPBYTE>(buf),
                         &nSize) == ERROR_SUCCESS &&
-        nType == REG_SZ) {
-      buf[sizeof(buf) - 1] = 0;
+        nType == REG_SZ && std::memchr(buf, 0, nSize) != nullptr) {
       strPath = buf;
     }
     RegCloseKey(hKey);

@@ -3,6 +3,10 @@
 // command's state and the date/time dialog.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -11,6 +15,7 @@
 
 #include "framework/test_hook.h"
 #include "main_frame.h"
+#include "registry/registry.h"
 #include "monitor/edit_dialogs.h"
 #include "monitor/resource_monitor.h"
 #include "monitor/right_hand_view.h"
@@ -297,6 +302,50 @@ TEST_F(WindowsTest, CancelThisAction) {
   EXPECT_EQ(requests[1], std::make_pair(SNMP_PDU_GET, std::string(oid)));
   const smiOCTETS& s = Var(oid)->GetValue()->value.string;
   EXPECT_EQ(std::string(reinterpret_cast<char*>(s.ptr), s.len), std::string("31/12/2000 23:59:59\0", 20));
+}
+
+}  // namespace
+
+namespace {
+
+// "DMI..." starts the tool named by the registry, by its path and without a
+// shell; a missing value or program gives the one message.
+TEST_F(WindowsTest, DmiToolIsStartedByPath) {
+  const char* key = "SOFTWARE\\Intel\\LANDesk Client Manager\\3.0";
+  const std::string failed =
+      "Failed to load Intel Lan Desk Client Manager, please ensure that it was installed correctly.";
+  RegDeleteKey(HKEY_LOCAL_MACHINE, key);
+  m_window.doc->OnDmi();
+  ASSERT_EQ(orlix::testhook::MessageBoxes().size(), 1u);
+  EXPECT_EQ(orlix::testhook::MessageBoxes()[0].text, failed);
+
+  orlix::testkit::TempDir dir("orlix-dmi");
+  // A folder with a blank and a shell character in its name stays one path.
+  std::string folder = dir.path() + "/client manager;x";
+  ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
+  HKEY hKey = nullptr;
+  ASSERT_EQ(RegCreateKeyEx(HKEY_LOCAL_MACHINE, key, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &hKey, nullptr),
+            ERROR_SUCCESS);
+  RegSetValueEx(hKey, "LDCMPath", 0, REG_SZ, reinterpret_cast<const BYTE*>(folder.c_str()),
+                static_cast<DWORD>(folder.size() + 1));
+  RegCloseKey(hKey);
+  orlix::testhook::ClearMessageBoxes();
+  m_window.doc->OnDmi();  // no program there yet
+  ASSERT_EQ(orlix::testhook::MessageBoxes().size(), 1u);
+  EXPECT_EQ(orlix::testhook::MessageBoxes()[0].text, failed);
+
+  std::string program = folder + "/ldcm.exe";
+  std::string marker = dir.path() + "/started";
+  FILE* f = std::fopen(program.c_str(), "w");
+  ASSERT_NE(f, nullptr);
+  std::fprintf(f, "#!/bin/sh\ntouch '%s'\n", marker.c_str());
+  std::fclose(f);
+  chmod(program.c_str(), 0700);
+  orlix::testhook::ClearMessageBoxes();
+  m_window.doc->OnDmi();
+  EXPECT_TRUE(orlix::testhook::MessageBoxes().empty());
+  EXPECT_TRUE(orlix::testkit::PumpUntil([&] { return access(marker.c_str(), F_OK) == 0; }, 5000));
+  RegDeleteKey(HKEY_LOCAL_MACHINE, key);
 }
 
 }  // namespace
