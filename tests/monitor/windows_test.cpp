@@ -167,7 +167,10 @@ TEST_F(WindowsTest, ScanBarCountsDownAndScansNow) {
 
 TEST_F(WindowsTest, DescriptionTip) {
   m_window.doc->NotifyViews(m_pEnv);
-  m_window.pane->OnDescription();  // row 0 is selected by the fill
+  // Enter on the list (row 0 is selected by the fill) opens the tip.
+  NMHDR enter{List().GetSafeHwnd(), IDC_VARIABLE_LIST, NM_RETURN};
+  LRESULT result = 0;
+  m_window.pane->OnNotify(IDC_VARIABLE_LIST, reinterpret_cast<LPARAM>(&enter), &result);
   CVariableTipDlg* pTip = m_window.pane->m_pTipDlg;
   ASSERT_TRUE(pTip->IsOpen());
   EXPECT_EQ(pTip->GetTemplateId(), static_cast<UINT>(IDD_VARIABLE_TIP));
@@ -203,7 +206,11 @@ TEST_F(WindowsTest, TabMovesBetweenThePanes) {
   m_window.tree->OnKeyDown(&key.hdr, &result);
   PumpFor(50);
   EXPECT_EQ(CWnd::GetFocus(), static_cast<CWnd*>(m_window.pane->m_pList));
-  m_window.pane->FocusTreeView();
+  // Tab in the list goes back to the tree.
+  NMLVKEYDOWN tab{};
+  tab.hdr = {List().GetSafeHwnd(), IDC_VARIABLE_LIST, LVN_KEYDOWN};
+  tab.wVKey = VK_TAB;
+  m_window.pane->OnNotify(IDC_VARIABLE_LIST, reinterpret_cast<LPARAM>(&tab), &result);
   PumpFor(50);
   EXPECT_EQ(CWnd::GetFocus(), static_cast<CWnd*>(m_window.tree));
 }
