@@ -3,10 +3,14 @@
 // each received and recorded, and the console's recording rate next to the raw
 // per-row ODBC insert rate of the same data source, measured in the same run.
 //
-//   bench_traps [COUNT]
+//   bench_traps [COUNT] [--minimised]
+// --minimised runs with the trap window minimised, so the list is not drawn.
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <QEventLoop>
+#include <QTimer>
 
 #include <chrono>
 #include <cstdio>
@@ -15,7 +19,10 @@
 #include <vector>
 
 #include "app.h"
+#include "database/odbc_config.h"
 #include "framework/framework.h"
+#include "models/models_wiring.h"
+#include "monitor/resource_monitor.h"
 #include "monitor/server_doc.h"
 #include "peers.h"
 #include "registry/registry.h"
@@ -38,7 +45,14 @@ double Seconds(Clock::time_point a, Clock::time_point b) { return std::chrono::d
 }  // namespace
 
 int main(int argc, char** argv) {
-  const int count = argc > 1 ? std::atoi(argv[1]) : 10000;
+  int count = 10000;
+  bool minimised = false;
+  for (int i = 1; i < argc; ++i) {
+    if (std::string(argv[i]) == "--minimised")
+      minimised = true;
+    else
+      count = std::atoi(argv[i]);
+  }
   setenv("QT_QPA_PLATFORM", "offscreen", 0);
   orlix::testing::TempHome home;
 
@@ -58,6 +72,7 @@ int main(int argc, char** argv) {
 
   // The raw rate first, on the same data source, before the console holds it.
   std::string error;
+  orlix::db::UseUserDsnFile();
   const double rawRate = orlix::bench::RawInsertRate("Velkora Orlix Traps", count, &error);
   if (rawRate < 0) {
     std::fprintf(stderr, "bench_traps: raw inserts failed: %s\n", error.c_str());
@@ -71,7 +86,11 @@ int main(int argc, char** argv) {
   // No agent answers on this port: the window's polls simply go unanswered.
   setenv("ORLIX_SNMP_AGENT_PORT", std::to_string(orlix::testing::FreeLoopbackPort(SOCK_DGRAM)).c_str(), 1);
 
+  AfxRegisterResources(MonitorResources());
+  WireServerModels(GetShellWiring());
   WireTrapWindow(GetShellWiring());
+  // The password gate has tests of its own; here the console just starts.
+  GetShellWiring().checkPassword = [](const CString&, const CString&, const BYTE*) -> BOOL { return TRUE; };
   AfxEnsureQtApplication();
   AfxSetCommandLine(&theApp, "");
   if (!theApp.InitInstance()) {
@@ -93,6 +112,7 @@ int main(int argc, char** argv) {
     return 1;
   }
 
+  if (minimised) view->GetParentFrame()->ShowWindow(SW_MINIMIZE);
   char folder[] = "/tmp/orlix-bench-XXXXXX";
   mkdtemp(folder);
   orlix::bench::TrapDaemon daemon(folder, daemonPort);
@@ -105,21 +125,23 @@ int main(int argc, char** argv) {
     _exit(127);
   }
 
-  // Run the console until its rows stop growing for two seconds (at most two minutes).
+  // The console's own event loop runs until its rows stop growing for two
+  // seconds after the sender is done (at most two minutes).
   int rows = view->GetCount(), senderStatus = -1;
   Clock::time_point lastChange = start;
-  for (;;) {
-    AfxPumpMessages();
+  QEventLoop loop;
+  QTimer watch;
+  QObject::connect(&watch, &QTimer::timeout, [&] {
     if (sender > 0 && waitpid(sender, &senderStatus, WNOHANG) == sender) sender = -1;
     int now = view->GetCount();
     if (now != rows) {
       rows = now;
       lastChange = Clock::now();
     }
-    if (sender < 0 && Seconds(lastChange, Clock::now()) > 2.0) break;
-    if (Seconds(start, Clock::now()) > 120) break;
-    usleep(1000);
-  }
+    if ((sender < 0 && Seconds(lastChange, Clock::now()) > 2.0) || Seconds(start, Clock::now()) > 120) loop.quit();
+  });
+  watch.start(20);
+  loop.exec();
   if (sender > 0) {
     kill(sender, SIGKILL);
     waitpid(sender, nullptr, 0);
@@ -132,7 +154,8 @@ int main(int argc, char** argv) {
   const int daemonCount = daemon.Count();
   const double consoleRate = consoleSecs > 0 ? stored.size() / consoleSecs : 0;
 
-  std::printf("trap burst: %d SNMPv1 traps, unpaced, to each receiver\n", count);
+  std::printf("trap burst: %d SNMPv1 traps, unpaced, to each receiver; trap window %s\n", count,
+              minimised ? "minimised" : "shown");
   std::printf("  %-28s %10s %10s\n", "receiver", "received", "recorded");
   std::printf("  %-28s %10d %10zu\n", "console (list / table)", listed, stored.size());
   std::printf("  %-28s %10d %10d\n", "snmptrapd (log)", daemonCount, daemonCount);

@@ -81,7 +81,7 @@ TrapDaemon::TrapDaemon(const std::string& folder, int port) : log_(folder + "/sn
   pid_ = fork();
   if (pid_ == 0) {
     std::string listen = "udp:127.0.0.1:" + std::to_string(port);
-    execlp("snmptrapd", "snmptrapd", "-f", "-C", "-c", conf.c_str(), "-Lf", log_.c_str(), "-F", "TRAP %a\n",
+    execlp("snmptrapd", "snmptrapd", "-f", "-C", "-c", conf.c_str(), "-Lf", log_.c_str(), "-F", "TRAP %a %b\n",
            "-M", "/dev/null", "-m", "", "--doNotRetainNotificationLogs=yes", listen.c_str(),
            static_cast<char*>(nullptr));
     _exit(127);

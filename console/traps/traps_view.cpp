@@ -39,6 +39,7 @@ IMPLEMENT_DYNCREATE(CTrapsView, CListView)
 
 BEGIN_MESSAGE_MAP(CTrapsView, CListView)
   ON_WM_CREATE()
+  ON_WM_TIMER()
   ON_COMMAND(ID_TRAPS_DELETE, OnDelete)
   ON_COMMAND(ID_TRAPS_DELETEALL, OnDeleteAll)
   ON_UPDATE_COMMAND_UI(ID_TRAPS_DELETE, OnUpdateDelete)
@@ -138,6 +139,7 @@ void CTrapsView::AddTrap(const CString& strServer, const CString& strOid, const 
   }
   ++m_nCount;
   const LONG nNewID = m_pSet->m_ID;
+  HoldRedraw();
   int nIndex = GetListCtrl().GetItemCount();
   InsertTrapRow(nIndex);
 
@@ -159,6 +161,23 @@ void CTrapsView::TrimOldest(LONG nKeepID) {
   --m_nCount;
   int nRow = FindRow(nOldID);
   if (nRow >= 0) GetListCtrl().DeleteItem(nRow);
+}
+
+// A burst of traps redraws the list once per interval rather than once per
+// trap: drawing a long list costs far more than storing a row.
+void CTrapsView::HoldRedraw() {
+  if (m_bRedrawHeld) return;
+  m_bRedrawHeld = true;
+  SetRedraw(FALSE);
+  SetTimer(kRedrawTimer, kRedrawDelay);
+}
+
+void CTrapsView::OnTimer(UINT_PTR nIDEvent) {
+  if (nIDEvent != kRedrawTimer) return;
+  KillTimer(kRedrawTimer);
+  m_bRedrawHeld = false;
+  SetRedraw(TRUE);
+  Invalidate();
 }
 
 int CTrapsView::FindRow(LONG nID) const {

@@ -30,6 +30,7 @@ class CTrapsView : public CListView {
   void OnDeleteAll();
   void OnUpdateDelete(CCmdUI* pCmdUI);
   void OnUpdateDeleteAll(CCmdUI* pCmdUI);
+  void OnTimer(UINT_PTR nIDEvent);
 
   int GetMaxRecords() const { return m_nMaxRecords; }
   int GetCount() const { return m_nCount; }
@@ -48,5 +49,9 @@ class CTrapsView : public CListView {
   int FindRow(LONG nID) const;
   void ReportFailure(const char* what);
   void ReportRecovery();
+  void HoldRedraw();
   bool m_bFailing = false;
+  bool m_bRedrawHeld = false;
+  static constexpr UINT_PTR kRedrawTimer = 1;
+  static constexpr UINT kRedrawDelay = 100;  // ms
 };

@@ -25,8 +25,7 @@ struct Conn {
   SQLHSTMT st = nullptr;
   std::string error;
   explicit Conn(const std::string& dsn) {
-    // The data source file of the test's ORLIX_HOME, as the console uses it.
-    if (const char* home = std::getenv("ORLIX_HOME")) setenv("ODBCINI", (std::string(home) + "/config/odbc.ini").c_str(), 1);
+    orlix::db::UseUserDsnFile();  // the data-source file of the test's ORLIX_HOME
     SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &env);
     SQLSetEnvAttr(env, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
     SQLAllocHandle(SQL_HANDLE_DBC, env, &dbc);

@@ -57,6 +57,7 @@ class TempHome {
     char tmpl[] = "/tmp/orlix-test-XXXXXX";
     path_ = mkdtemp(tmpl);
     setenv("ORLIX_HOME", path_.c_str(), 1);
+    unsetenv("ODBCINI");  // an earlier test's file is no business of this one
   }
   ~TempHome() {
     std::error_code ec;
