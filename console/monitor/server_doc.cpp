@@ -282,6 +282,8 @@ void CServerDoc::StartPollCycle() {
       ++it;
     }
   }
+  // Looked up afresh each cycle, so a pane that has gone is never called.
+  m_pScanView = nullptr;
   ForEachRightHandView(this, [this](CRightHandView* pView) {
     m_pScanView = pView;
     pView->SetScanning(TRUE);
