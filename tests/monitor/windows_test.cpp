@@ -10,7 +10,10 @@
 #include <string>
 #include <vector>
 
+#include <QAction>
 #include <QApplication>
+#include <QMenu>
+#include <QTimer>
 #include <QWidget>
 
 #include "framework/test_hook.h"
@@ -213,6 +216,30 @@ TEST_F(WindowsTest, TabMovesBetweenThePanes) {
   m_window.pane->OnNotify(IDC_VARIABLE_LIST, reinterpret_cast<LPARAM>(&tab), &result);
   PumpFor(50);
   EXPECT_EQ(CWnd::GetFocus(), static_cast<CWnd*>(m_window.tree));
+}
+
+// The context menu of a row offers only Edit and Description.
+TEST_F(WindowsTest, RightClickMenu) {
+  auto rightClick = [&] {
+    std::vector<std::string> items;
+    bool shown = false;
+    QTimer::singleShot(200, [&] {
+      if (auto* pMenu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
+        shown = true;
+        for (QAction* a : pMenu->actions()) items.push_back(a->isSeparator() ? "-" : a->text().toStdString());
+        pMenu->close();
+      }
+    });
+    NMHDR click{List().GetSafeHwnd(), IDC_VARIABLE_LIST, NM_RCLICK};
+    LRESULT result = 0;
+    m_window.pane->OnNotify(IDC_VARIABLE_LIST, reinterpret_cast<LPARAM>(&click), &result);
+    PumpFor(300);
+    return shown ? items : std::vector<std::string>{"(none)"};
+  };
+  m_window.doc->NotifyViews(m_window.doc->m_pRootComponent);  // no rows, nothing selected
+  EXPECT_EQ(rightClick(), std::vector<std::string>{"(none)"});
+  m_window.doc->NotifyViews(m_pEnv);
+  EXPECT_EQ(rightClick(), (std::vector<std::string>{"&Edit...", "&Description..."}));
 }
 
 TEST_F(WindowsTest, EditCommandFollowsValueAndWritability) {
