@@ -296,6 +296,34 @@ TEST_F(DialogTest, ChecksAndRadioGroups) {
   dlg.DestroyWindow();
 }
 
+// Template controls have plain window objects; the check helpers must not
+// treat them as buttons of another class.
+TEST_F(DialogTest, CheckHelpersWorkOnTemplateControls) {
+  CFormDlg dlg;
+  ASSERT_TRUE(dlg.Create(IDD_FORM));
+  dlg.CheckDlgButton(IDC_CHECK, BST_CHECKED);
+  EXPECT_TRUE(Button(dlg, IDC_CHECK)->isChecked());
+  EXPECT_EQ(dlg.IsDlgButtonChecked(IDC_CHECK), UINT(BST_CHECKED));
+  dlg.CheckDlgButton(IDC_CHECK, BST_UNCHECKED);
+  EXPECT_EQ(dlg.IsDlgButtonChecked(IDC_CHECK), UINT(BST_UNCHECKED));
+  dlg.CheckDlgButton(IDC_S2, BST_CHECKED);
+  dlg.CheckRadioButton(IDC_R1, IDC_R3, IDC_R2);
+  EXPECT_EQ(dlg.GetCheckedRadioButton(IDC_R1, IDC_R3), int(IDC_R2));
+  dlg.CheckRadioButton(IDC_R1, IDC_R3, IDC_R3);
+  EXPECT_EQ(dlg.GetCheckedRadioButton(IDC_R1, IDC_R3), int(IDC_R3));
+  EXPECT_FALSE(Button(dlg, IDC_R2)->isChecked());
+  EXPECT_TRUE(Button(dlg, IDC_S2)->isChecked());  // another group keeps its choice
+  // Not a button, or no control at all: unchecked, and nothing breaks.
+  dlg.CheckDlgButton(IDC_NAME, BST_CHECKED);
+  EXPECT_EQ(dlg.IsDlgButtonChecked(IDC_NAME), UINT(BST_UNCHECKED));
+  EXPECT_EQ(dlg.IsDlgButtonChecked(4242), 0u);
+  dlg.SetDlgItemInt(IDC_COUNT, 42);
+  BOOL ok = FALSE;
+  EXPECT_EQ(dlg.GetDlgItemInt(IDC_COUNT, &ok), 42u);
+  EXPECT_TRUE(ok);
+  dlg.DestroyWindow();
+}
+
 TEST_F(DialogTest, TypingNotifiesButShowingTheMembersDoesNot) {
   CFormDlg dlg;
   ASSERT_TRUE(dlg.Create(IDD_FORM));

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QImage>
+#include <QPixmap>
 #include <QLineEdit>
 #include <QTemporaryDir>
 
@@ -189,6 +191,27 @@ TEST_F(PropertySheetTest, HelpGoesFromThePageToTheSheet) {
   });
   sheet.DoModal();
   EXPECT_EQ(sheet.m_nHelpPage, 1);
+}
+
+TEST_F(PropertySheetTest, APageIsPartOfItsSheetsPicture) {
+  CPropertySheet sheet("Options");
+  sheet.AddPage(&a);
+  th::QueueModal([&](CWnd&) {
+    QWidget* page = a.GetWidget();
+    ASSERT_NE(page, nullptr);
+    EXPECT_FALSE(page->isWindow());
+    EXPECT_EQ(page->window(), sheet.GetWidget());
+    // A page that is a window of its own leaves its place in the sheet blank.
+    QPalette red = page->palette();
+    red.setColor(QPalette::Window, Qt::red);
+    page->setPalette(red);
+    page->setAutoFillBackground(true);
+    const QImage picture = sheet.GetWidget()->grab().toImage();
+    const QPoint corner = page->mapTo(sheet.GetWidget(), QPoint(page->width() - 3, page->height() - 3));
+    EXPECT_EQ(picture.pixelColor(corner), QColor(Qt::red));
+    sheet.PressButton(PSBTN_CANCEL);
+  });
+  sheet.DoModal();
 }
 
 TEST_F(PropertySheetTest, NoPagesIsAnError) {

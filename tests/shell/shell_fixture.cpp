@@ -2,7 +2,6 @@
 
 #include <QApplication>
 #include <QDir>
-#include <QPainter>
 #include <QPixmap>
 #include <QWidget>
 #include <cstdio>
@@ -120,15 +119,7 @@ std::string SaveScreenshot(QWidget* widget, const std::string& name) {
   QDir().mkpath(ORLIX_SCREENSHOT_DIR);
   const std::string path = std::string(ORLIX_SCREENSHOT_DIR) + "/" + name;
   if (!widget) return path;
-  QPixmap picture = widget->grab();
-  // Embedded dialogs (property pages) may be windows of their own; paint each
-  // over the place that holds it.
-  QPainter painter(&picture);
-  for (QWidget* inner : widget->findChildren<QWidget*>()) {
-    if (!inner->isWindow() || !inner->isVisible() || !inner->parentWidget()) continue;
-    painter.drawPixmap(inner->parentWidget()->mapTo(widget, QPoint(0, 0)), inner->grab());
-  }
-  painter.end();
+  const QPixmap picture = widget->grab();
   picture.save(QString::fromStdString(path), "PNG");
   return path;
 }

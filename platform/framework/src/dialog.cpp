@@ -41,7 +41,11 @@ bool IsPushButton(const DialogControl& c) {
 class CDialogWidget : public QDialog {
  public:
   CDialogWidget(CDialog* owner, QWidget* parent, bool child)
-      : QDialog(parent, child ? Qt::Widget : Qt::Dialog), m_owner(owner), m_child(child) {}
+      : QDialog(parent), m_owner(owner), m_child(child) {
+    // QDialog's constructor always adds the Dialog type; a page lives inside its
+    // sheet and must be a plain child widget.
+    if (child) setWindowFlags(Qt::Widget);
+  }
 
  protected:
   void keyPressEvent(QKeyEvent* e) override {

@@ -1013,12 +1013,13 @@ UINT CWnd::GetDlgItemInt(int nID, BOOL* lpTrans, BOOL bSigned) const {
   if (lpTrans) *lpTrans = ok;
   return ok ? static_cast<UINT>(v) : 0;
 }
+// A template control's object is a plain CWnd wrapper, so these work on the widget.
 void CWnd::CheckDlgButton(int nIDButton, UINT nCheck) {
-  if (CWnd* w = GetDlgItem(nIDButton)) static_cast<CButton*>(w)->SetCheck(static_cast<int>(nCheck));
+  if (CWnd* w = GetDlgItem(nIDButton)) orlix_fw::SetButtonCheck(w->GetWidget(), static_cast<int>(nCheck));
 }
 UINT CWnd::IsDlgButtonChecked(int nIDButton) const {
   CWnd* w = GetDlgItem(nIDButton);
-  return w ? static_cast<UINT>(static_cast<CButton*>(w)->GetCheck()) : 0;
+  return w ? static_cast<UINT>(orlix_fw::ButtonCheck(w->GetWidget())) : 0;
 }
 void CWnd::CheckRadioButton(int first, int last, int check) {
   for (int id = first; id <= last; ++id) CheckDlgButton(id, id == check ? BST_CHECKED : BST_UNCHECKED);

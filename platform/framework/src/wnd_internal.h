@@ -31,6 +31,9 @@ void UnregisterWidget(QWidget* w);
 // A wrapper object for a widget that has no window object yet (GetDlgItem of a
 // template control); owned by the framework, deleted with the widget.
 CWnd* WrapperFor(QWidget* w);
+// Check state of a button widget (BST_*); other widgets read as unchecked.
+int ButtonCheck(const QWidget* w);
+void SetButtonCheck(QWidget* w, int nCheck);
 // Runs every due command-state update (menus are updated as they open).
 void ScheduleIdleUpdate();
 

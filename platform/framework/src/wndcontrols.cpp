@@ -162,18 +162,17 @@ QWidget* AfxCreateControlWidget(const char* cls, DWORD style, const char* text, 
   return w;
 }
 
-// CButton
-BOOL CButton::Create(const char* caption, DWORD style, const RECT& rect, CWnd* parent, UINT nID) {
-  return CWnd::Create(WC_BUTTON, caption, style, rect, parent, nID);
-}
-int CButton::GetCheck() const {
-  auto* b = qobject_cast<QAbstractButton*>(GetWidget());
-  if (!b) return 0;
-  if (auto* cb = qobject_cast<QCheckBox*>(b); cb && cb->checkState() == Qt::PartiallyChecked) return BST_INDETERMINATE;
+namespace orlix_fw {
+
+int ButtonCheck(const QWidget* w) {
+  auto* b = qobject_cast<const QAbstractButton*>(w);
+  if (!b) return BST_UNCHECKED;
+  if (auto* cb = qobject_cast<const QCheckBox*>(b); cb && cb->checkState() == Qt::PartiallyChecked) return BST_INDETERMINATE;
   return b->isChecked() ? BST_CHECKED : BST_UNCHECKED;
 }
-void CButton::SetCheck(int n) {
-  auto* b = qobject_cast<QAbstractButton*>(GetWidget());
+
+void SetButtonCheck(QWidget* w, int n) {
+  auto* b = qobject_cast<QAbstractButton*>(w);
   if (!b) return;
   if (auto* cb = qobject_cast<QCheckBox*>(b)) cb->setCheckState(n == 2 ? Qt::PartiallyChecked : n ? Qt::Checked : Qt::Unchecked);
   else {
@@ -181,6 +180,15 @@ void CButton::SetCheck(int n) {
     b->setChecked(n != 0);
   }
 }
+
+}  // namespace orlix_fw
+
+// CButton
+BOOL CButton::Create(const char* caption, DWORD style, const RECT& rect, CWnd* parent, UINT nID) {
+  return CWnd::Create(WC_BUTTON, caption, style, rect, parent, nID);
+}
+int CButton::GetCheck() const { return orlix_fw::ButtonCheck(GetWidget()); }
+void CButton::SetCheck(int n) { orlix_fw::SetButtonCheck(GetWidget(), n); }
 UINT CButton::GetButtonStyle() const {
   return GetWidget() ? GetWidget()->property("orlix_style").toUInt() & BS_TYPEMASK : 0;
 }
