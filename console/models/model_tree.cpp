@@ -6,6 +6,8 @@
 #include "monitor/server_component.h"
 #include "monitor/server_doc.h"
 #include "monitor/server_tree_view.h"
+#include "models/rv3100_decoders.h"
+#include "models/rv6500_decoders.h"
 
 CServerComponent*& NodeMember(CServerDoc* pDoc, NodeSlot slot) {
   switch (slot) {
@@ -72,10 +74,13 @@ class CTreeBuilder {
     CServerComponent* pParent = NodeMember(m_pDoc, spec.parent);
     const CString strLabel = Text(spec.nLabelId);
     for (int i = 0; i < spec.nRows; ++i) {
-      CString strRow;
-      strRow.Format("%s %d", strLabel.GetString(), i + spec.nFirstNumber);
+      CString strRow = strLabel;
+      if (spec.nFirstNumber >= 0)
+        strRow.Format("%s %d", strLabel.GetString(), i + spec.nFirstNumber);
       CServerComponent* pRow = m_pDoc->AddComponent(strRow, m_pView, spec.nImage, pParent, m_pDoc, i);
       Variables(pRow, spec.columns, i);
+      if (spec.pAfterEachRow != nullptr)
+        Table(*spec.pAfterEachRow);
     }
   }
 
@@ -113,23 +118,51 @@ class CTreeBuilder {
     return pNode->AttachVariable(pVariable, bTemplate);
   }
 
+  CSnmpVariable* SlotVariable(VarSlot slot) const {
+    return slot == VarSlot::None ? nullptr : m_slots[static_cast<size_t>(slot)];
+  }
+
+  // Sets the typed fields and links of a variable. Each linked threshold or
+  // limit re-judges the variable when it gets a new value.
   void Link(CSnmpVariable* pVariable, const VariableSpec& spec) {
-    if (spec.link1 == VarSlot::None)
+    CSnmpVariable* p1 = SlotVariable(spec.link1);
+    CSnmpVariable* p2 = SlotVariable(spec.link2);
+    CSnmpVariable* p3 = SlotVariable(spec.link3);
+    CSnmpVariable* p4 = SlotVariable(spec.link4);
+    if (auto* p = dynamic_cast<CVoltageLimitVariable*>(pVariable)) {
+      // A limit points back at its reading; the reading is the one re-judged.
+      p->m_nSensor = spec.nSensor;
+      p->m_nLimitKind = spec.nLimitKind;
+      p->m_pSupply = dynamic_cast<CVoltageSensorVariable*>(p1);
       return;
-    CSnmpVariable* pFirst = m_slots[static_cast<size_t>(spec.link1)];
-    CSnmpVariable* pSecond = spec.link2 == VarSlot::None ? nullptr : m_slots[static_cast<size_t>(spec.link2)];
-    if (auto* p = dynamic_cast<CUtilisationVariable*>(pVariable))
-      p->m_pThreshold = pFirst;
-    else if (auto* p = dynamic_cast<CBusUtilisationVariable*>(pVariable))
-      p->m_pThreshold = pFirst;
-    else if (auto* p = dynamic_cast<CVoltageVariable*>(pVariable)) {
-      p->m_pMinimum = pFirst;
-      p->m_pMaximum = pSecond;
     }
-    if (pFirst != nullptr)
-      pFirst->AddDependent(pVariable);
-    if (pSecond != nullptr)
-      pSecond->AddDependent(pVariable);
+    if (auto* p = dynamic_cast<CVoltageSensorVariable*>(pVariable)) {
+      p->m_nSensor = spec.nSensor;
+      p->m_pLowerLimit = dynamic_cast<CVoltageLimitVariable*>(p1);
+      p->m_pUpperLimit = dynamic_cast<CVoltageLimitVariable*>(p2);
+    } else if (auto* p = dynamic_cast<CTempSensorVariable*>(pVariable)) {
+      p->m_pUpperLimit = dynamic_cast<CTempSensorVariable*>(p2);
+    } else if (auto* p = dynamic_cast<CThresholdTemperatureVariable*>(pVariable)) {
+      p->m_pMinFatal = p1;
+      p->m_pMaxFatal = p2;
+      p->m_pMinWarning = p3;
+      p->m_pMaxWarning = p4;
+    } else if (auto* p = dynamic_cast<CThresholdVoltageVariable*>(pVariable)) {
+      p->m_pMinFatal = p1;
+      p->m_pMaxFatal = p2;
+      p->m_pMinWarning = p3;
+      p->m_pMaxWarning = p4;
+    } else if (auto* p = dynamic_cast<CUtilisationVariable*>(pVariable)) {
+      p->m_pThreshold = p1;
+    } else if (auto* p = dynamic_cast<CBusUtilisationVariable*>(pVariable)) {
+      p->m_pThreshold = p1;
+    } else if (auto* p = dynamic_cast<CVoltageVariable*>(pVariable)) {
+      p->m_pMinimum = p1;
+      p->m_pMaximum = p2;
+    }
+    for (CSnmpVariable* pLink : {p1, p2, p3, p4})
+      if (pLink != nullptr)
+        pLink->AddDependent(pVariable);
   }
 
   CServerDoc* m_pDoc;

@@ -61,7 +61,17 @@ enum class NodeSlot {
 
 // Variables that another variable's status rule reads, kept while a block is
 // built. Row slots are overwritten by every row of a table.
-enum class VarSlot { None, CpuThreshold, BusThreshold, RowMinimum, RowMaximum, Count };
+enum class VarSlot {
+  None,
+  CpuThreshold,
+  BusThreshold,
+  RowMinimum,
+  RowMaximum,
+  RowReading,
+  RowMinWarning,
+  RowMaxWarning,
+  Count
+};
 
 enum class Placement {
   Listed,         // owned by the node and listed in the right pane
@@ -80,8 +90,12 @@ struct VariableSpec {
   int nMax = -1;
   Placement placement = Placement::Listed;
   VarSlot slot = VarSlot::None;   // where the builder keeps the variable for links
-  VarSlot link1 = VarSlot::None;  // threshold, or minimum
-  VarSlot link2 = VarSlot::None;  // maximum
+  VarSlot link1 = VarSlot::None;  // threshold, minimum (fatal minimum), or a limit's reading
+  VarSlot link2 = VarSlot::None;  // maximum (fatal maximum)
+  VarSlot link3 = VarSlot::None;  // warning minimum
+  VarSlot link4 = VarSlot::None;  // warning maximum
+  int nSensor = 0;                // a supply's sensor number
+  int nLimitKind = 0;             // LIMIT_UPPER or LIMIT_LOWER
 };
 
 struct NodeSpec {
@@ -96,10 +110,11 @@ struct NodeSpec {
 struct TableSpec {
   UINT nLabelId;  // rows are labelled "<label> <n>"
   int nRows;
-  int nFirstNumber;  // 1: CPU 1 is row 0; 0: Bank 0 is row 0
+  int nFirstNumber;  // 1: CPU 1 is row 0; 0: Bank 0 is row 0; -1: the label alone
   int nImage;
   NodeSlot parent;
   std::span<const VariableSpec> columns;
+  const struct TableSpec* pAfterEachRow = nullptr;  // a table made again after every row
 };
 
 // One step of a builder: a node with its variables, more variables on a node
@@ -136,5 +151,7 @@ extern const NodeSpec kUpsBatteryNode;
 extern const NodeSpec kUps2Node;
 extern const NodeSpec kUps2BatteryNode;
 
-// The RV5300's builder steps.
+// The builder steps of each model.
+std::span<const BuildStep> RV3100Steps();
 std::span<const BuildStep> RV5300Steps();
+std::span<const BuildStep> RV6500Steps();

@@ -21,11 +21,15 @@ constexpr UINT IDS_MODEL_LETTER_A = 926;
 constexpr UINT IDS_MODEL_LETTER_B = 927;
 constexpr UINT IDS_MODEL_RAID = 930;
 constexpr UINT IDS_MODEL_DPT = 931;
+constexpr UINT IDS_MODEL_LOCKED = 980;
+constexpr UINT IDS_MODEL_UNLOCKED = 981;
+constexpr UINT IDS_MODEL_NOT_AVAILABLE = 5397;
 
 // Messages of typed input.
 constexpr UINT IDS_MODEL_OUT_OF_RANGE = 1066;
 constexpr UINT IDS_MODEL_INTEGERS_ONLY = 1067;
 constexpr UINT IDS_MODEL_NOT_SETTABLE = 5399;
+constexpr UINT IDS_MODEL_DATE_NOT_SETTABLE = 5398;
 
 // Root labels of the three models.
 constexpr UINT IDS_MODEL_RV3100 = 450;

@@ -6,6 +6,8 @@
 #include <iterator>
 
 #include "models/resource_models.h"
+#include "models/rv3100_decoders.h"
+#include "models/rv6500_decoders.h"
 #include "monitor/server_component.h"
 #include "monitor/server_doc.h"
 
@@ -103,6 +105,20 @@ const EnumEntry kPhysicalDriveType[] = {{0, IDS_MODEL_DISK, OK, {}}};
 const EnumEntry kLogicalDriveStatus[] = {
     {0, 1093, ERR, {}}, {1, 833, ERR, {}}, {2, 826, OK, {}}, {3, 1101, WARN, {}}, {4, 1100, WARN, {}}};
 
+const EnumEntry kDeviceType[] = {{1, 823, NONE, kDiskImage}, {2, 825, NONE, kDiskImage}, {6, 824, NONE, kCdRom}};
+const EnumEntry kProcessorType[] = {
+    {1, 719, OK, {}}, {2, 720, OK, {}}, {3, 1076, OK, {}}, {4, 1077, OK, {}}, {5, 1078, OK, {}}, {6, 1079, OK, {}},
+};
+const EnumEntry kDimmError[] = {{2, 728, OK, {}}};
+const EnumEntry kRedundancy[] = {
+    {1, 719, OK, {}},    {2, 720, OK, {}},    {3, 1095, OK, {}},  {4, 1093, WARN, {}},
+    {5, 1096, OK, {}},   {6, 1097, WARN, {}}, {7, 1098, ERR, {}},
+};
+const EnumEntry kConnectorType[] = {
+    {1, 720, OK, {}},  {2, 1084, OK, {}}, {3, 1085, OK, {}}, {4, 1086, OK, {}}, {5, 1087, OK, {}},
+    {6, 1088, OK, {}}, {7, 1089, OK, {}}, {8, 1090, OK, {}}, {9, 1091, OK, {}}, {10, 1092, OK, {}},
+};
+
 const EnumTable* EnumTableOf(DecoderKind kind) {
   static const EnumTable sensor = Table(kSensorStatus, {0, IDS_MODEL_UNKNOWN, ERR, {}});
   static const EnumTable raid = Table(kRaidStatus, {0, IDS_MODEL_UNKNOWN, ERR, {}});
@@ -119,6 +135,11 @@ const EnumTable* EnumTableOf(DecoderKind kind) {
   static const EnumTable physicalStatus = Table(kPhysicalDriveStatus, {0, IDS_MODEL_UNKNOWN, ERR, {}});
   static const EnumTable physicalType = Table(kPhysicalDriveType, {0, IDS_MODEL_UNKNOWN, ERR, {}});
   static const EnumTable logicalStatus = Table(kLogicalDriveStatus, {0, IDS_MODEL_UNKNOWN, ERR, {}});
+  static const EnumTable deviceType = Table(kDeviceType, {0, IDS_MODEL_UNKNOWN, NONE, kDiskImage});
+  static const EnumTable processorType = Table(kProcessorType, {0, IDS_MODEL_UNKNOWN, ERR, {}});
+  static const EnumTable dimmError = Table(kDimmError, {0, 1080, ERR, {}});
+  static const EnumTable redundancy = Table(kRedundancy, {0, IDS_MODEL_UNKNOWN, ERR, {}});
+  static const EnumTable connectorType = Table(kConnectorType, {0, IDS_MODEL_UNKNOWN, OK, {}});
   switch (kind) {
     case DecoderKind::SensorStatus: return &sensor;
     case DecoderKind::RaidStatus: return &raid;
@@ -135,6 +156,11 @@ const EnumTable* EnumTableOf(DecoderKind kind) {
     case DecoderKind::PhysicalDriveStatus: return &physicalStatus;
     case DecoderKind::PhysicalDriveType: return &physicalType;
     case DecoderKind::LogicalDriveStatus: return &logicalStatus;
+    case DecoderKind::DeviceType: return &deviceType;
+    case DecoderKind::ProcessorType: return &processorType;
+    case DecoderKind::DimmError: return &dimmError;
+    case DecoderKind::Redundancy: return &redundancy;
+    case DecoderKind::ConnectorType: return &connectorType;
     default: return nullptr;
   }
 }
@@ -341,6 +367,11 @@ ORLIX_TABLE_DECODER(CPhysicalDriveTypeVariable, PhysicalDriveType)
 ORLIX_TABLE_DECODER(CLogicalDriveStatusVariable, LogicalDriveStatus)
 ORLIX_TABLE_DECODER(CBusUtilisationVariable, BusUtilisation)
 ORLIX_TABLE_DECODER(CVoltageVariable, Voltage)
+ORLIX_TABLE_DECODER(CDeviceTypeVariable, DeviceType)
+ORLIX_TABLE_DECODER(CProcessorTypeVariable, ProcessorType)
+ORLIX_TABLE_DECODER(CDimmErrorVariable, DimmError)
+ORLIX_TABLE_DECODER(CRedundancyVariable, Redundancy)
+ORLIX_TABLE_DECODER(CConnectorTypeVariable, ConnectorType)
 
 #undef ORLIX_TABLE_DECODER
 
@@ -457,6 +488,21 @@ CSnmpVariable* CreateDecoderVariable(DecoderKind kind, UINT nNameId, LPCSTR pszO
     case DecoderKind::PhysicalDriveStatus: return ORLIX_MAKE(CPhysicalDriveStatusVariable);
     case DecoderKind::PhysicalDriveType: return ORLIX_MAKE(CPhysicalDriveTypeVariable);
     case DecoderKind::LogicalDriveStatus: return ORLIX_MAKE(CLogicalDriveStatusVariable);
+    case DecoderKind::VoltageSensor: return ORLIX_MAKE(CVoltageSensorVariable);
+    case DecoderKind::VoltageLimit: return ORLIX_MAKE(CVoltageLimitVariable);
+    case DecoderKind::TempSensor: return ORLIX_MAKE(CTempSensorVariable);
+    case DecoderKind::DateTime: return ORLIX_MAKE(CDateTimeVariable);
+    case DecoderKind::LockStatus: return ORLIX_MAKE(CLockStatusVariable);
+    case DecoderKind::ThresholdTemperature: return ORLIX_MAKE(CThresholdTemperatureVariable);
+    case DecoderKind::ThresholdVoltage: return ORLIX_MAKE(CThresholdVoltageVariable);
+    case DecoderKind::FanState: return ORLIX_MAKE(CFanStateVariable);
+    case DecoderKind::FanSpeed: return ORLIX_MAKE(CFanSpeedVariable);
+    case DecoderKind::DeviceType: return ORLIX_MAKE(CDeviceTypeVariable);
+    case DecoderKind::SecurityStatus: return ORLIX_MAKE(CSecurityStatusVariable);
+    case DecoderKind::ConnectorType: return ORLIX_MAKE(CConnectorTypeVariable);
+    case DecoderKind::Redundancy: return ORLIX_MAKE(CRedundancyVariable);
+    case DecoderKind::DimmError: return ORLIX_MAKE(CDimmErrorVariable);
+    case DecoderKind::ProcessorType: return ORLIX_MAKE(CProcessorTypeVariable);
   }
 #undef ORLIX_MAKE
   return nullptr;

@@ -46,6 +46,23 @@ enum class DecoderKind {
   PhysicalDriveStatus,
   PhysicalDriveType,
   LogicalDriveStatus,
+  // RV3100
+  VoltageSensor,
+  VoltageLimit,
+  TempSensor,
+  DateTime,
+  LockStatus,
+  // RV6500
+  ThresholdTemperature,
+  ThresholdVoltage,
+  FanState,
+  FanSpeed,
+  DeviceType,
+  SecurityStatus,
+  ConnectorType,
+  Redundancy,
+  DimmError,
+  ProcessorType,
 };
 
 // What a new value does to the row that owns the variable, applied in this
@@ -76,7 +93,8 @@ long RuleNumber(const smiVALUE* pValue);
 
 // The text, status and row change of a value for the decoders that format by
 // number (every kind but Plain, Utilisation, RaidVendor, PhysicalDriveVendor
-// and MacAddress, which format through the base text).
+// and MacAddress, which format through the base text, and the RV3100 and
+// RV6500 kinds that have classes of their own).
 DecodedValue DecodeValue(DecoderKind kind, const smiVALUE* pValue);
 
 // Row change of a vendor text: a DPT device becomes a RAID row (moved to
