@@ -335,9 +335,10 @@ TEST_F(WalkTest, EditVariableSendsASetThatTheAgentKeeps) {
   EXPECT_TRUE(selected);
   ASSERT_EQ(orlix::testhook::MessageBoxes().size(), 1u);
   EXPECT_EQ(orlix::testhook::MessageBoxes()[0].text, "The value is out of range  - Please retype");
-  // The Set's reply updates the variable like any other answer.
-  ASSERT_TRUE(PumpUntil([&] { return !pVar->IsSetPending(); }, 10000));
-  EXPECT_EQ(pVar->GetValueText().str(), "75 %");
+  // The Set's reply updates the variable like any other answer. A poll reply of
+  // the walk still running may reach the variable first and clear the mark with
+  // the old value, so wait for the new value itself.
+  ASSERT_TRUE(PumpUntil([&] { return !pVar->IsSetPending() && pVar->GetValueText().str() == "75 %"; }, 10000));
   std::string agentValue;
   ASSERT_TRUE(orlix::testkit::SnmpGetText(m_agent.address(), AgentPort(), "public", "1.3.6.1.4.1.9999.7.1.0",
                                           &agentValue));
