@@ -4,6 +4,10 @@
 // apart from the console) and in the trap list.
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QPixmap>
+#include <QWidget>
+
 #include <ctime>
 #include <memory>
 
@@ -170,6 +174,13 @@ TEST_P(TrapEndToEnd, TrapsFromTheWindowsAgentAreRecordedAndTrimmed) {
     EXPECT_EQ(std::string(view_->GetListCtrl().GetItemText(i, 0)), "Alpha");
     EXPECT_EQ(std::string(view_->GetListCtrl().GetItemText(i, 1)), ListTime(rows[i].time));
     EXPECT_EQ(static_cast<long>(view_->GetListCtrl().GetItemData(i)), rows[i].id);
+  }
+
+  // A picture of the console with its trap window, for a person to look at.
+  if (CWnd* frame = App().m_pMainWnd) {
+    PumpFor(300);  // the list redraws once its burst interval has passed
+    QDir().mkpath(ORLIX_SCREENSHOT_DIR);
+    frame->GetWidget()->grab().save(QString(ORLIX_SCREENSHOT_DIR) + "/trap_window.png");
   }
 
   // Traps no window registered: another agent address, another community.
