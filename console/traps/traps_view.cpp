@@ -87,10 +87,21 @@ void CTrapsView::OnInitialUpdate() {
   LoadTraps();
 }
 
+// An open that failed only after waiting (a data source that does not answer)
+// is tried again after a pause, so it cannot hold up every trap of a burst. A
+// quick failure (no data source, a refused connection) is retried at once.
 BOOL CTrapsView::EnsureSetOpen() {
   if (!m_pSet) m_pSet = &GetDocument()->m_trapSet;
   if (m_pSet->IsOpen()) return TRUE;
+  const DWORD start = GetTickCount();
+  if (m_bRetryPending && static_cast<LONG>(start - m_dwRetryAt) < 0) return FALSE;
+  m_bRetryPending = false;
   if (m_pSet->Open()) return TRUE;
+  const DWORD end = GetTickCount();
+  if (end - start >= kSlowOpenMs) {
+    m_bRetryPending = true;
+    m_dwRetryAt = end + kReopenPauseMs;
+  }
   ReportFailure("cannot open the trap table");
   return FALSE;
 }

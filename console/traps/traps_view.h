@@ -52,6 +52,10 @@ class CTrapsView : public CListView {
   void HoldRedraw();
   bool m_bFailing = false;
   bool m_bRedrawHeld = false;
+  bool m_bRetryPending = false;
+  DWORD m_dwRetryAt = 0;
+  static constexpr DWORD kSlowOpenMs = 1000;
+  static constexpr DWORD kReopenPauseMs = 10000;
   static constexpr UINT_PTR kRedrawTimer = 1;
   static constexpr UINT kRedrawDelay = 100;  // ms
 };

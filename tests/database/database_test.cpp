@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <chrono>
 #include <fstream>
 #include <memory>
 
@@ -168,6 +169,35 @@ TEST(PostgreSQL, DeadServerGivesErrorsAndRecovers) {
   ASSERT_TRUE(rs.Open()) << rs.GetLastError();
   ASSERT_TRUE(rs.Add("s", "after")) << rs.GetLastError();
   EXPECT_EQ(rs.Events(), (std::vector<std::string>{"before", "after"}));
+}
+
+TEST(PostgreSQL, HungServerGivesAnErrorInBoundedTime) {
+  TempHome home;
+  PgServer pg;
+  if (!pg.running()) GTEST_SKIP() << "PostgreSQL cannot start here: " << pg.why();
+  std::string out;
+  ASSERT_EQ(orlix::testing::SetUpPostgres(pg, &out), 0) << out;
+  Rows rs;
+  ASSERT_TRUE(rs.Open()) << rs.GetLastError();
+  ASSERT_TRUE(rs.Add("s", "before"));
+  pg.Freeze(true);
+  auto start = std::chrono::steady_clock::now();
+  bool stored = rs.Add("s", "while hung");
+  rs.Close();
+  bool reopened = rs.Open();
+  auto waited = std::chrono::steady_clock::now() - start;
+  pg.Freeze(false);
+  EXPECT_FALSE(stored);
+  EXPECT_FALSE(reopened);
+  EXPECT_LT(waited, std::chrono::seconds(20));  // the statement and login time-outs, not forever
+  ASSERT_TRUE(rs.Open()) << rs.GetLastError();
+  // What became of the statement given up is the server's business: it may
+  // have run once the server went on.
+  std::vector<std::string> events = rs.Events();
+  ASSERT_FALSE(events.empty());
+  EXPECT_EQ(events[0], "before");
+  EXPECT_LE(events.size(), 2u);
+  ASSERT_TRUE(rs.Add("s", "after")) << rs.GetLastError();
 }
 
 INSTANTIATE_TEST_SUITE_P(Drivers, DatabaseTest, ::testing::Values(Backend::SQLite, Backend::PostgreSQL),

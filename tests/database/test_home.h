@@ -10,7 +10,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <signal.h>
+
 #include <cstdio>
+#include <fstream>
+#include <vector>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -126,6 +130,28 @@ class PgServer {
     running_ = Run(as_ + bin_ + "/pg_ctl -D " + Quote(dir_ + "/data") + " -l " + Quote(dir_ + "/log") +
                    " -w -t 30 -o " + Quote(opts) + " start") == 0;
     return running_;
+  }
+  // Stops (or resumes) the server and its backends, as a hung host would.
+  void Freeze(bool frozen) {
+    std::ifstream pidFile(dir_ + "/data/postmaster.pid");
+    long master = 0;
+    if (!(pidFile >> master) || master <= 0) return;
+    std::vector<long> pids{master};
+    std::error_code ec;
+    for (const auto& e : std::filesystem::directory_iterator("/proc", ec)) {
+      std::ifstream stat(e.path() / "stat");
+      std::string line;
+      if (!std::getline(stat, line)) continue;
+      size_t close = line.rfind(')');
+      long pid = 0, ppid = 0;
+      char state = 0;
+      if (close == std::string::npos ||
+          std::sscanf(line.c_str(), "%ld", &pid) != 1 ||
+          std::sscanf(line.c_str() + close + 1, " %c %ld", &state, &ppid) != 2)
+        continue;
+      if (ppid == master) pids.push_back(pid);
+    }
+    for (long pid : pids) kill(static_cast<pid_t>(pid), frozen ? SIGSTOP : SIGCONT);
   }
   bool running() const { return running_; }
   const std::string& why() const { return why_; }

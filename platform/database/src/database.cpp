@@ -4,7 +4,11 @@
 #include <sqlext.h>
 
 #include <cctype>
+#include <chrono>
+#include <condition_variable>
 #include <cstring>
+#include <mutex>
+#include <thread>
 
 #include "database/odbc_config.h"
 #include "odbc_util.h"
@@ -32,6 +36,52 @@ std::string Diagnostics(SQLSMALLINT type, SQLHANDLE handle) {
   }
   return out;
 }
+
+// The connection's own thread for calls that wait on a server. A call that
+// outlives its time-out is left to finish here; the thread then frees the
+// connection it was handed and ends.
+struct Worker {
+  std::mutex m;
+  std::condition_variable cv;
+  std::function<SQLRETURN()> task;
+  bool hasTask = false;
+  bool done = false;
+  bool quit = false;
+  bool abandoned = false;
+  SQLRETURN result = SQL_SUCCESS;
+  SQLHENV env = SQL_NULL_HENV;  // handed over when abandoned
+  SQLHDBC dbc = SQL_NULL_HDBC;
+  std::thread thread;
+
+  static void Loop(std::shared_ptr<Worker> self) {
+    std::unique_lock<std::mutex> lock(self->m);
+    for (;;) {
+      self->cv.wait(lock, [&] { return self->hasTask || self->quit || self->abandoned; });
+      if (self->hasTask) {
+        auto task = std::move(self->task);
+        self->hasTask = false;
+        lock.unlock();
+        SQLRETURN r = task();
+        lock.lock();
+        self->result = r;
+        self->done = true;
+        self->cv.notify_all();
+        continue;
+      }
+      break;
+    }
+    if (self->abandoned) {
+      SQLHDBC dbc = self->dbc;
+      SQLHENV env = self->env;
+      lock.unlock();
+      if (dbc) {
+        SQLDisconnect(dbc);  // frees the connection's statements too
+        SQLFreeHandle(SQL_HANDLE_DBC, dbc);
+      }
+      if (env) SQLFreeHandle(SQL_HANDLE_ENV, env);
+    }
+  }
+};
 
 std::string DirectConnectString(const std::string& connect) {
   std::string dsn, rest;
@@ -93,25 +143,40 @@ std::int32_t CDatabase::OpenEx(const char* lpszConnectString, std::uint32_t dwOp
   if (dwOptions & openReadOnly)
     SQLSetConnectAttr(dbc, SQL_ATTR_ACCESS_MODE, reinterpret_cast<SQLPOINTER>(SQL_MODE_READ_ONLY), 0);
 
-  SQLCHAR out[1024];
-  SQLSMALLINT outLen = 0;
-  SQLRETURN rc = SQLDriverConnect(dbc, nullptr, reinterpret_cast<SQLCHAR*>(connect.data()),
-                                  static_cast<SQLSMALLINT>(connect.size()), out, sizeof out, &outLen,
-                                  SQL_DRIVER_NOPROMPT);
-  if (!SQL_SUCCEEDED(rc)) {
+  // The connect itself may wait on a server: it runs on the connection's thread.
+  m_bHung = false;
+  m_worker = std::make_shared<orlix::db::Worker>();
+  m_worker->thread = std::thread(&orlix::db::Worker::Loop, m_worker);
+  m_henv = env;
+  m_hdbc = dbc;
+  SQLRETURN rc = Call([dbc, connect] {
+    std::string text = connect;
+    SQLRETURN r = SQLDriverConnect(dbc, nullptr, reinterpret_cast<SQLCHAR*>(text.data()),
+                                   static_cast<SQLSMALLINT>(text.size()), nullptr, 0, nullptr, SQL_DRIVER_NOPROMPT);
+    if (SQL_SUCCEEDED(r)) return r;
     SQLCHAR state[6] = {0};
     SQLINTEGER native = 0;
     SQLSMALLINT len = 0;
     SQLGetDiagRec(SQL_HANDLE_DBC, dbc, 1, state, &native, nullptr, 0, &len);
     std::string direct = std::strcmp(reinterpret_cast<char*>(state), "IM002") == 0
-                             ? orlix::db::DirectConnectString(connect)
+                             ? orlix::db::DirectConnectString(text)
                              : std::string();
-    if (!direct.empty())
-      rc = SQLDriverConnect(dbc, nullptr, reinterpret_cast<SQLCHAR*>(direct.data()),
-                            static_cast<SQLSMALLINT>(direct.size()), out, sizeof out, &outLen, SQL_DRIVER_NOPROMPT);
+    if (direct.empty()) return r;
+    SQLRETURN again = SQLDriverConnect(dbc, nullptr, reinterpret_cast<SQLCHAR*>(direct.data()),
+                                       static_cast<SQLSMALLINT>(direct.size()), nullptr, 0, nullptr,
+                                       SQL_DRIVER_NOPROMPT);
+    // Keep the first diagnostic when the direct form fails as well.
+    return SQL_SUCCEEDED(again) ? again : r;
+  });
+  if (m_bHung) {
+    m_strLastError = "no answer from \"" + connect + "\" within " + std::to_string(kCallTimeoutMs / 1000) + " s";
+    return FALSE;
   }
+  m_henv = nullptr;
+  m_hdbc = nullptr;
   if (!SQL_SUCCEEDED(rc)) {
     SetError(SQL_HANDLE_DBC, dbc, "cannot connect to \"" + connect + "\"");
+    StopWorker();
     SQLFreeHandle(SQL_HANDLE_DBC, dbc);
     SQLFreeHandle(SQL_HANDLE_ENV, env);
     return FALSE;
@@ -123,6 +188,8 @@ std::int32_t CDatabase::OpenEx(const char* lpszConnectString, std::uint32_t dwOp
   SQLSMALLINT len = 0;
   if (SQL_SUCCEEDED(SQLGetInfo(dbc, SQL_DBMS_NAME, buf, sizeof buf, &len))) m_strDbmsName = buf;
   std::memset(buf, 0, sizeof buf);
+  // A file database answers by itself: only network drivers keep a thread.
+  if (IsSQLite()) StopWorker();
   m_strQuote = "\"";
   if (SQL_SUCCEEDED(SQLGetInfo(dbc, SQL_IDENTIFIER_QUOTE_CHAR, buf, sizeof buf, &len))) {
     // A blank means the driver has no identifier quote.
@@ -132,7 +199,26 @@ std::int32_t CDatabase::OpenEx(const char* lpszConnectString, std::uint32_t dwOp
   return TRUE;
 }
 
+void CDatabase::StopWorker() {
+  if (!m_worker) return;
+  {
+    std::lock_guard<std::mutex> lock(m_worker->m);
+    m_worker->quit = true;
+  }
+  m_worker->cv.notify_all();
+  if (m_worker->thread.joinable()) m_worker->thread.join();
+  m_worker.reset();
+}
+
 void CDatabase::Close() {
+  if (m_bHung) {
+    // The handles went to the connection's thread with the call it is stuck in.
+    m_henv = nullptr;
+    m_hdbc = nullptr;
+    m_bHung = false;
+    return;
+  }
+  StopWorker();
   if (m_hdbc) {
     SQLDisconnect(m_hdbc);
     SQLFreeHandle(SQL_HANDLE_DBC, m_hdbc);
@@ -142,6 +228,30 @@ void CDatabase::Close() {
     SQLFreeHandle(SQL_HANDLE_ENV, m_henv);
     m_henv = nullptr;
   }
+}
+
+std::int16_t CDatabase::Call(std::function<std::int16_t()> call) {
+  if (!m_worker) return call();
+  std::shared_ptr<orlix::db::Worker> w = m_worker;
+  std::unique_lock<std::mutex> lock(w->m);
+  w->task = std::move(call);
+  w->hasTask = true;
+  w->done = false;
+  w->cv.notify_all();
+  if (w->cv.wait_for(lock, std::chrono::milliseconds(kCallTimeoutMs), [&] { return w->done; })) return w->result;
+  // Given up: the thread keeps the connection until the driver returns.
+  w->abandoned = true;
+  w->env = static_cast<SQLHENV>(m_henv);
+  w->dbc = static_cast<SQLHDBC>(m_hdbc);
+  w->cv.notify_all();
+  lock.unlock();
+  w->thread.detach();
+  m_worker.reset();
+  m_henv = nullptr;
+  m_hdbc = nullptr;
+  m_bHung = true;
+  m_strLastError = "no answer from the database within " + std::to_string(kCallTimeoutMs / 1000) + " s";
+  return SQL_ERROR;
 }
 
 bool CDatabase::IsSQLite() const { return strncasecmp(m_strDbmsName.c_str(), "SQLite", 6) == 0; }
@@ -193,7 +303,12 @@ std::int32_t CDatabase::ExecuteSQL(const char* lpszSQL) {
   if (!MapQuotes(lpszSQL ? lpszSQL : "", sql)) return FALSE;
   orlix::db::Statement st(this);
   if (!st.h) return FALSE;
-  SQLRETURN rc = SQLExecDirect(st.h, reinterpret_cast<SQLCHAR*>(sql.data()), SQL_NTS);
+  SQLHSTMT h = st.h;
+  SQLRETURN rc = Call([h, sql] {
+    std::string text = sql;
+    return SQLExecDirect(h, reinterpret_cast<SQLCHAR*>(text.data()), SQL_NTS);
+  });
+  if (m_bHung) return FALSE;
   if (!SQL_SUCCEEDED(rc) && rc != SQL_NO_DATA) {
     SetError(SQL_HANDLE_STMT, st.h, "statement failed: " + sql);
     return FALSE;

@@ -287,8 +287,13 @@ std::int32_t CRecordset::RunSelect() {
 
   Statement st(m_pDatabase);
   if (!st.h) return Fail(m_pDatabase->GetLastError());
-  if (!SQL_SUCCEEDED(SQLExecDirect(st.h, reinterpret_cast<SQLCHAR*>(mapped.data()), SQL_NTS)))
-    return Fail("query failed: " + mapped + ": " + st.Error());
+  SQLHSTMT h = st.h;
+  SQLRETURN rc = m_pDatabase->Call([h, mapped] {
+    std::string text = mapped;
+    return SQLExecDirect(h, reinterpret_cast<SQLCHAR*>(text.data()), SQL_NTS);
+  });
+  if (m_pDatabase->IsHung()) return Fail(m_pDatabase->GetLastError());
+  if (!SQL_SUCCEEDED(rc)) return Fail("query failed: " + mapped + ": " + st.Error());
 
   SQLSMALLINT cols = 0;
   SQLNumResultCols(st.h, &cols);
@@ -453,6 +458,18 @@ void CRecordset::CancelUpdate() {
   LoadCurrent();
 }
 
+std::int32_t CRecordset::Prepare(orlix::db::Statement& st, const std::string& sql) {
+  SQLHSTMT h = st.h;
+  SQLRETURN rc = m_pDatabase->Call([h, sql] {
+    std::string text = sql;
+    return SQLPrepare(h, reinterpret_cast<SQLCHAR*>(text.data()), SQL_NTS);
+  });
+  if (m_pDatabase->IsHung()) return Fail(m_pDatabase->GetLastError());
+  if (!SQL_SUCCEEDED(rc)) return Fail("cannot prepare " + sql + ": " + st.Error());
+  st.sql = sql;
+  return TRUE;
+}
+
 std::int32_t CRecordset::PrepareInsert(const std::vector<size_t>& written, std::string& sql) {
   bool wantKey = std::find(written.begin(), written.end(), 0) == written.end();
   if (m_insert && written == m_insertFields) return TRUE;
@@ -467,9 +484,7 @@ std::int32_t CRecordset::PrepareInsert(const std::vector<size_t>& written, std::
   if (wantKey && !m_pDatabase->IsSQLite()) sql += " RETURNING " + m_columns[0];
   auto st = std::make_unique<Statement>(m_pDatabase);
   if (!st->h) return Fail(m_pDatabase->GetLastError());
-  if (!SQL_SUCCEEDED(SQLPrepare(st->h, reinterpret_cast<SQLCHAR*>(sql.data()), SQL_NTS)))
-    return Fail("cannot prepare " + sql + ": " + st->Error());
-  st->sql = sql;
+  if (!Prepare(*st, sql)) return FALSE;
   m_insert = std::move(st);
   m_insertFields = written;
   return TRUE;
@@ -491,10 +506,19 @@ std::int32_t CRecordset::Update() {
   if (!PrepareInsert(written, sql)) return FALSE;
   Statement& st = *m_insert;
 
-  // Parameter buffers stay put until SQLExecute has returned.
-  std::vector<SQLINTEGER> longs(written.size());
-  std::vector<SQL_TIMESTAMP_STRUCT> times(written.size());
-  std::vector<SQLLEN> lens(written.size());
+  // The parameter buffers belong to the call, so they outlive it even when
+  // the call is given up.
+  struct Params {
+    std::vector<SQLINTEGER> longs;
+    std::vector<SQL_TIMESTAMP_STRUCT> times;
+    std::vector<SQLLEN> lens;
+    std::vector<std::string> texts;
+  };
+  auto params = std::make_shared<Params>();
+  params->longs.resize(written.size());
+  params->times.resize(written.size());
+  params->lens.resize(written.size());
+  params->texts.resize(written.size());
   SQLFreeStmt(st.h, SQL_RESET_PARAMS);
   for (size_t n = 0; n < written.size(); ++n) {
     const FieldValue& v = row[written[n]];
@@ -502,27 +526,30 @@ std::int32_t CRecordset::Update() {
     SQLRETURN rc = SQL_ERROR;
     switch (v.kind) {
       case FieldValue::Long:
-        longs[n] = v.l;
-        lens[n] = 0;
-        rc = SQLBindParameter(st.h, p, SQL_PARAM_INPUT, SQL_C_SLONG, SQL_INTEGER, 0, 0, &longs[n], 0, &lens[n]);
+        params->longs[n] = v.l;
+        params->lens[n] = 0;
+        rc = SQLBindParameter(st.h, p, SQL_PARAM_INPUT, SQL_C_SLONG, SQL_INTEGER, 0, 0, &params->longs[n], 0,
+                              &params->lens[n]);
         break;
       case FieldValue::Time:
-        times[n] = ToTimestamp(v.t);
-        lens[n] = sizeof(SQL_TIMESTAMP_STRUCT);
-        rc = SQLBindParameter(st.h, p, SQL_PARAM_INPUT, SQL_C_TYPE_TIMESTAMP, SQL_TYPE_TIMESTAMP, 19, 0, &times[n],
-                              sizeof times[n], &lens[n]);
+        params->times[n] = ToTimestamp(v.t);
+        params->lens[n] = sizeof(SQL_TIMESTAMP_STRUCT);
+        rc = SQLBindParameter(st.h, p, SQL_PARAM_INPUT, SQL_C_TYPE_TIMESTAMP, SQL_TYPE_TIMESTAMP, 19, 0,
+                              &params->times[n], sizeof(SQL_TIMESTAMP_STRUCT), &params->lens[n]);
         break;
       case FieldValue::Text:
-        lens[n] = static_cast<SQLLEN>(v.s.size());
-        rc = SQLBindParameter(st.h, p, SQL_PARAM_INPUT, SQL_C_CHAR, SQL_VARCHAR,
-                              v.s.empty() ? 1 : v.s.size(), 0, const_cast<char*>(v.s.data()),
-                              static_cast<SQLLEN>(v.s.size()), &lens[n]);
+        params->texts[n] = v.s;
+        params->lens[n] = static_cast<SQLLEN>(v.s.size());
+        rc = SQLBindParameter(st.h, p, SQL_PARAM_INPUT, SQL_C_CHAR, SQL_VARCHAR, v.s.empty() ? 1 : v.s.size(), 0,
+                              params->texts[n].data(), static_cast<SQLLEN>(v.s.size()), &params->lens[n]);
         break;
     }
     if (!SQL_SUCCEEDED(rc)) return Fail("cannot bind " + m_columns[written[n]] + ": " + st.Error());
   }
 
-  SQLRETURN rc = SQLExecute(st.h);
+  SQLHSTMT h = st.h;
+  SQLRETURN rc = m_pDatabase->Call([h, params] { return SQLExecute(h); });
+  if (m_pDatabase->IsHung()) return Fail(m_pDatabase->GetLastError());
   if (!SQL_SUCCEEDED(rc)) {
     std::string err = "insert failed: " + st.Error();
     st.Reset();
@@ -542,8 +569,8 @@ std::int32_t CRecordset::Update() {
       if (!m_lastId) {
         m_lastId = std::make_unique<Statement>(m_pDatabase);
         std::string q = "SELECT last_insert_rowid()";
-        if (!m_lastId->h || !SQL_SUCCEEDED(SQLPrepare(m_lastId->h, reinterpret_cast<SQLCHAR*>(q.data()), SQL_NTS))) {
-          err = m_lastId->Error();
+        if (!m_lastId->h || !Prepare(*m_lastId, q)) {
+          err = m_strLastError;
           m_lastId.reset();
         }
       }
@@ -589,15 +616,20 @@ std::int32_t CRecordset::Delete() {
   if (!m_delete) {
     auto st = std::make_unique<Statement>(m_pDatabase);
     std::string sql = "DELETE FROM " + m_strTable + " WHERE " + m_columns[0] + " = ?";
-    if (!st->h || !SQL_SUCCEEDED(SQLPrepare(st->h, reinterpret_cast<SQLCHAR*>(sql.data()), SQL_NTS)))
-      return Fail("cannot prepare " + sql + ": " + (st->h ? st->Error() : m_pDatabase->GetLastError()));
+    if (!st->h) return Fail(m_pDatabase->GetLastError());
+    if (!Prepare(*st, sql)) return FALSE;
     m_delete = std::move(st);
   }
-  SQLINTEGER id = key.l;
-  SQLLEN ind = 0;
-  SQLFreeStmt(m_delete->h, SQL_RESET_PARAMS);
-  SQLBindParameter(m_delete->h, 1, SQL_PARAM_INPUT, SQL_C_SLONG, SQL_INTEGER, 0, 0, &id, 0, &ind);
-  SQLRETURN rc = SQLExecute(m_delete->h);
+  struct Key {
+    SQLINTEGER id;
+    SQLLEN ind = 0;
+  };
+  auto param = std::make_shared<Key>(Key{key.l});
+  SQLHSTMT h = m_delete->h;
+  SQLFreeStmt(h, SQL_RESET_PARAMS);
+  SQLBindParameter(h, 1, SQL_PARAM_INPUT, SQL_C_SLONG, SQL_INTEGER, 0, 0, &param->id, 0, &param->ind);
+  SQLRETURN rc = m_pDatabase->Call([h, param] { return SQLExecute(h); });
+  if (m_pDatabase->IsHung()) return Fail(m_pDatabase->GetLastError());
   if (!SQL_SUCCEEDED(rc) && rc != SQL_NO_DATA) {
     std::string err = "delete failed: " + m_delete->Error();
     m_delete->Reset();

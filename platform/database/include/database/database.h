@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <ctime>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <string>
 #include <type_traits>
@@ -21,6 +22,7 @@
 
 namespace orlix::db {
 struct Statement;
+struct Worker;
 struct FieldValue {
   enum Kind { Long, Text, Time };
   Kind kind = Long;
@@ -47,7 +49,7 @@ class CDatabase {
   std::int32_t IsOpen() const { return m_hdbc != nullptr; }
 
   // Runs one statement without result rows. For SQL that our own code writes:
-  // values go through CRecordset or ExecuteParams, never into this text.
+  // values go through CRecordset, never into this text.
   std::int32_t ExecuteSQL(const char* lpszSQL);
 
   // Brackets in SQL become the driver's identifier quote. Fails (FALSE) on a
@@ -65,9 +67,21 @@ class CDatabase {
   void SetError(short handleType, void* handle, const std::string& what);
   void SetErrorText(const std::string& text) { m_strLastError = text; }
 
+  // Internal to the layer: runs one ODBC call that waits for the server. Over
+  // a network driver the call runs on the connection's own thread and is given
+  // up after kCallTimeoutMs: the connection is then hung (IsHung) and dropped,
+  // and its handles are freed by that thread once the driver returns. The call
+  // must own everything it touches (capture by value).
+  std::int16_t Call(std::function<std::int16_t()> call);
+  bool IsHung() const { return m_bHung; }
+  static constexpr int kCallTimeoutMs = 5000;
+
  private:
+  void StopWorker();
   void* m_henv = nullptr;
   void* m_hdbc = nullptr;
+  bool m_bHung = false;
+  std::shared_ptr<orlix::db::Worker> m_worker;
   std::string m_strDbmsName;
   std::string m_strQuote;
   std::string m_strLastError;
@@ -197,6 +211,7 @@ class CRecordset {
   std::int32_t Fail(const std::string& what);
   std::int32_t EnsureConnection();
   std::int32_t RunSelect();
+  std::int32_t Prepare(orlix::db::Statement& st, const std::string& sql);
   std::int32_t PrepareInsert(const std::vector<size_t>& written, std::string& sql);
   void LoadCurrent();
   Row StoreFields();
