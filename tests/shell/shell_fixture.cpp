@@ -4,7 +4,6 @@
 #include <QDir>
 #include <QPixmap>
 #include <QWidget>
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 
@@ -128,8 +127,5 @@ int main(int argc, char** argv) {
   setenv("QT_QPA_PLATFORM", "offscreen", 0);
   AfxEnsureQtApplication();
   ::testing::InitGoogleTest(&argc, argv);
-  const int result = RUN_ALL_TESTS();
-  // The framework's application outlives main; end without running its teardown.
-  std::fflush(nullptr);
-  std::_Exit(result);
+  return RUN_ALL_TESTS();
 }

@@ -24,8 +24,8 @@
 namespace {
 
 std::vector<CWnd*>& modalStack() {
-  static std::vector<CWnd*> stack;
-  return stack;
+  static auto* stack = new std::vector<CWnd*>;  // never destroyed: dialogs of static storage end at exit
+  return *stack;
 }
 
 bool IsPushButton(const DialogControl& c) {

@@ -53,13 +53,15 @@ QString Q(const char* s) { return QString::fromLatin1(s ? s : ""); }
 CString C(const QString& s) { return CString::FromQString(s); }
 
 namespace {
+// These tables are never destroyed: a window object of static storage is
+// destroyed at exit, after tables made on first use would be gone.
 std::unordered_map<const QWidget*, CWnd*>& Primaries() {
-  static std::unordered_map<const QWidget*, CWnd*> m;
-  return m;
+  static auto* m = new std::unordered_map<const QWidget*, CWnd*>;
+  return *m;
 }
 std::unordered_map<const QWidget*, CWnd*>& Wrappers() {
-  static std::unordered_map<const QWidget*, CWnd*> m;
-  return m;
+  static auto* m = new std::unordered_map<const QWidget*, CWnd*>;
+  return *m;
 }
 }  // namespace
 
@@ -219,8 +221,8 @@ class CWndEventBridge : public QObject {
 
 namespace {
 std::unordered_map<CWnd*, CWndEventBridge*>& Bridges() {
-  static std::unordered_map<CWnd*, CWndEventBridge*> m;
-  return m;
+  static auto* m = new std::unordered_map<CWnd*, CWndEventBridge*>;  // never destroyed, as above
+  return *m;
 }
 LPARAM PointParam(QPoint p) { return MAKELPARAM(static_cast<short>(p.x()), static_cast<short>(p.y())); }
 WPARAM MouseFlags(const QMouseEvent* me) {
@@ -236,8 +238,8 @@ WPARAM MouseFlags(const QMouseEvent* me) {
 namespace {
 // Objects that still exist: a handler may delete its own window object.
 std::unordered_set<const CWnd*>& LiveWindows() {
-  static std::unordered_set<const CWnd*> live;
-  return live;
+  static auto* live = new std::unordered_set<const CWnd*>;  // never destroyed, as above
+  return *live;
 }
 }  // namespace
 

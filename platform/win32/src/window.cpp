@@ -42,13 +42,17 @@ class Dispatcher : public QObject {
 struct State {
   std::uintptr_t nextHandle = 1;
   std::unordered_map<std::uintptr_t, IWindowTarget*> targets;
-  std::map<std::pair<std::uintptr_t, UINT_PTR>, QTimer*> timers;
+  // Timers are children of the application: they go with it, and a window
+  // destroyed later must not touch them.
+  std::map<std::pair<std::uintptr_t, UINT_PTR>, QPointer<QTimer>> timers;
   QPointer<Dispatcher> dispatcher;
 };
 
+// Never destroyed: window objects of static storage unregister themselves at
+// exit, after a local static made later would already be gone.
 State& state() {
-  static State s;
-  return s;
+  static State* s = new State;
+  return *s;
 }
 
 Dispatcher* dispatcher() {
@@ -67,8 +71,10 @@ void killTimersOf(std::uintptr_t key) {
   auto& timers = state().timers;
   for (auto it = timers.begin(); it != timers.end();) {
     if (it->first.first == key) {
-      it->second->stop();
-      it->second->deleteLater();
+      if (QTimer* t = it->second) {
+        t->stop();
+        t->deleteLater();
+      }
       it = timers.erase(it);
     } else {
       ++it;
@@ -117,7 +123,7 @@ UINT_PTR SetTimer(HWND hwnd, UINT_PTR nIDEvent, UINT uElapse, TIMERPROC proc) {
   if (!IsWindow(hwnd) || !QCoreApplication::instance()) return 0;
   const auto key = NumberFromHandle(hwnd);
   auto& timers = state().timers;
-  QTimer*& timer = timers[{key, nIDEvent}];
+  QPointer<QTimer>& timer = timers[{key, nIDEvent}];
   if (!timer) {
     timer = new QTimer(QCoreApplication::instance());
     timer->setTimerType(Qt::CoarseTimer);
@@ -139,8 +145,10 @@ BOOL KillTimer(HWND hwnd, UINT_PTR nIDEvent) {
   auto& timers = state().timers;
   auto it = timers.find({NumberFromHandle(hwnd), nIDEvent});
   if (it == timers.end()) return FALSE;
-  it->second->stop();
-  it->second->deleteLater();
+  if (QTimer* t = it->second) {
+    t->stop();
+    t->deleteLater();
+  }
   timers.erase(it);
   return TRUE;
 }
