@@ -109,6 +109,8 @@ BOOL CTrapsView::EnsureSetOpen() {
 void CTrapsView::LoadTraps() {
   CWaitCursor wait;
   CListCtrl& list = GetListCtrl();
+  m_pending.clear();
+  m_pendingRemovals.clear();
   list.DeleteAllItems();
   m_pSet = &GetDocument()->m_trapSet;
   if (m_pSet->IsOpen()) m_pSet->Close();
@@ -150,9 +152,14 @@ void CTrapsView::AddTrap(const CString& strServer, const CString& strOid, const 
   }
   ++m_nCount;
   const LONG nNewID = m_pSet->m_ID;
-  HoldRedraw();
-  int nIndex = GetListCtrl().GetItemCount();
-  InsertTrapRow(nIndex);
+  if (m_bRedrawHeld) {
+    // Inside a burst the row waits for the next redraw, with the others.
+    m_pending.push_back({m_pSet->m_ID, m_pSet->m_SeverityType, m_pSet->m_ServerTime, m_pSet->m_Server, m_pSet->m_Event});
+  } else {
+    HoldRedraw();
+    int nIndex = GetListCtrl().GetItemCount();
+    InsertTrapRow(nIndex);
+  }
 
   if (m_nCount > m_nMaxRecords) TrimOldest(nNewID);
   ReportRecovery();
@@ -170,12 +177,20 @@ void CTrapsView::TrimOldest(LONG nKeepID) {
     return;
   }
   --m_nCount;
-  int nRow = FindRow(nOldID);
-  if (nRow >= 0) GetListCtrl().DeleteItem(nRow);
+  auto held = std::find_if(m_pending.begin(), m_pending.end(), [&](const PendingRow& r) { return r.id == nOldID; });
+  if (held != m_pending.end()) {
+    m_pending.erase(held);
+  } else if (m_bRedrawHeld) {
+    m_pendingRemovals.push_back(nOldID);
+  } else {
+    int nRow = FindRow(nOldID);
+    if (nRow >= 0) GetListCtrl().DeleteItem(nRow);
+  }
 }
 
-// A burst of traps redraws the list once per interval rather than once per
-// trap: drawing a long list costs far more than storing a row.
+// A burst of traps updates the list once per interval rather than once per
+// trap: laying out and drawing a long list costs far more than storing a row.
+// The first trap of a burst shows at once; the rest follow within the interval.
 void CTrapsView::HoldRedraw() {
   if (m_bRedrawHeld) return;
   m_bRedrawHeld = true;
@@ -185,10 +200,32 @@ void CTrapsView::HoldRedraw() {
 
 void CTrapsView::OnTimer(UINT_PTR nIDEvent) {
   if (nIDEvent != kRedrawTimer) return;
-  KillTimer(kRedrawTimer);
-  m_bRedrawHeld = false;
-  SetRedraw(TRUE);
-  Invalidate();
+  FlushPendingRows();
+}
+
+void CTrapsView::FlushPendingRows() {
+  if (m_bRedrawHeld) KillTimer(kRedrawTimer);
+  CListCtrl& list = GetListCtrl();
+  if (!m_pendingRemovals.empty()) {
+    for (int i = list.GetItemCount() - 1; i >= 0; --i) {
+      LONG nID = static_cast<LONG>(static_cast<DWORD>(list.GetItemData(i)));
+      if (std::find(m_pendingRemovals.begin(), m_pendingRemovals.end(), nID) != m_pendingRemovals.end())
+        list.DeleteItem(i);
+    }
+    m_pendingRemovals.clear();
+  }
+  for (const PendingRow& row : m_pending) {
+    int nItem = list.InsertItem(list.GetItemCount(), row.server, SeverityImage(row.severity));
+    list.SetItemText(nItem, 1, row.time.Format(kTimeFormat));
+    list.SetItemText(nItem, 2, row.event);
+    list.SetItemData(nItem, static_cast<DWORD_PTR>(static_cast<DWORD>(row.id)));
+  }
+  m_pending.clear();
+  if (m_bRedrawHeld) {
+    m_bRedrawHeld = false;
+    SetRedraw(TRUE);
+    Invalidate();
+  }
 }
 
 int CTrapsView::FindRow(LONG nID) const {
@@ -200,6 +237,7 @@ int CTrapsView::FindRow(LONG nID) const {
 }
 
 void CTrapsView::OnDelete() {
+  FlushPendingRows();
   CListCtrl& list = GetListCtrl();
   std::vector<LONG> ids;
   for (int i = list.GetNextItem(-1, LVNI_SELECTED); i != -1; i = list.GetNextItem(i, LVNI_SELECTED))
@@ -232,6 +270,7 @@ void CTrapsView::OnDelete() {
 
 void CTrapsView::OnDeleteAll() {
   CWaitCursor wait;
+  FlushPendingRows();
   if (!EnsureSetOpen()) return;
   bool failed = false;
   if (!(m_pSet->IsBOF() && m_pSet->IsEOF())) {
@@ -250,7 +289,9 @@ void CTrapsView::OnDeleteAll() {
 
 void CTrapsView::OnUpdateDelete(CCmdUI* pCmdUI) { pCmdUI->Enable(GetListCtrl().GetSelectedCount() > 0); }
 
-void CTrapsView::OnUpdateDeleteAll(CCmdUI* pCmdUI) { pCmdUI->Enable(GetListCtrl().GetItemCount() > 0); }
+void CTrapsView::OnUpdateDeleteAll(CCmdUI* pCmdUI) {
+  pCmdUI->Enable(GetListCtrl().GetItemCount() > 0 || !m_pending.empty());
+}
 
 void CTrapsView::LoadSettings() {
   HKEY hKey = nullptr;

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "framework/framework.h"
 
@@ -32,6 +33,9 @@ class CTrapsView : public CListView {
   void OnUpdateDeleteAll(CCmdUI* pCmdUI);
   void OnTimer(UINT_PTR nIDEvent);
 
+  // Shows at once the rows that a burst holds back until the next redraw.
+  void FlushPendingRows();
+
   int GetMaxRecords() const { return m_nMaxRecords; }
   int GetCount() const { return m_nCount; }
 
@@ -50,6 +54,15 @@ class CTrapsView : public CListView {
   void ReportFailure(const char* what);
   void ReportRecovery();
   void HoldRedraw();
+  struct PendingRow {
+    LONG id;
+    LONG severity;
+    CTime time;
+    CString server;
+    CString event;
+  };
+  std::vector<PendingRow> m_pending;
+  std::vector<LONG> m_pendingRemovals;
   bool m_bFailing = false;
   bool m_bRedrawHeld = false;
   bool m_bRetryPending = false;

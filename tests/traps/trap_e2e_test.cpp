@@ -164,6 +164,7 @@ TEST_P(TrapEndToEnd, TrapsFromTheWindowsAgentAreRecordedAndTrimmed) {
   std::string error;
   ASSERT_TRUE(SendV1Trap(t, &error)) << error;
   ASSERT_TRUE(WaitRows(2)) << view_->GetListCtrl().GetItemCount();
+  PumpFor(200);
 
   std::vector<PeekRow> rows = Table();
   ASSERT_EQ(rows.size(), 2u);
@@ -195,9 +196,10 @@ TEST_P(TrapEndToEnd, TrapsFromTheWindowsAgentAreRecordedAndTrimmed) {
     ASSERT_TRUE(Send(text));
     PumpUntil([&] { return !Table().empty() && Table().back().event == text; }, 5000);
   }
-  ASSERT_TRUE(WaitRows(3));
   EXPECT_EQ(Events(Table()), (Texts{"third", "fourth", "fifth"}));
-  EXPECT_EQ(ListEvents(), (Texts{"third", "fourth", "fifth"}));
+  // The list follows within its redraw interval.
+  EXPECT_TRUE(PumpUntil([&] { return ListEvents() == Texts{"third", "fourth", "fifth"}; }, 5000))
+      << ::testing::PrintToString(ListEvents());
 
   // Delete of two adjacent rows, then Delete All, through the command route.
   CListCtrl& list = view_->GetListCtrl();

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "framework/framework.h"
+#include "testkit/snmp.h"
 #include "registry/registry.h"
 #include "resource.h"
 #include "resources.h"
@@ -23,6 +24,7 @@ using orlix::testing::PeekRow;
 using orlix::testing::PeekTraps;
 using orlix::testing::PgServer;
 using orlix::testing::TempHome;
+using orlix::testkit::PumpFor;
 
 namespace {
 
@@ -84,9 +86,13 @@ class TrapWindow {
     theApp.m_pMainWnd = nullptr;
     AfxPumpMessages();
   }
-  CTrapsView* view() const { return view_; }
+  CTrapsView* rawView() const { return view_; }
+  CTrapsView* view() const {
+    if (view_) view_->FlushPendingRows();  // rows a burst holds back, shown now
+    return view_;
+  }
   CTrapsDoc* doc() const { return doc_; }
-  CListCtrl& list() const { return view_->GetListCtrl(); }
+  CListCtrl& list() const { return view()->GetListCtrl(); }
 
   std::vector<std::string> Events() const {
     std::vector<std::string> out;
@@ -105,10 +111,11 @@ class TrapWindow {
   bool Enabled(UINT id) {
     CCmdUI ui;
     ui.m_nID = id;
-    ui.DoUpdate(view_, TRUE);
+    ui.DoUpdate(view(), TRUE);
     return ui.m_bEnabled != FALSE;
   }
   void Add(const char* event, const char* server = "Alpha") { view_->AddTrap(server, "1.3.6.1.4.1.1098.9.1.0", event); }
+  void AddHeld(const char* event) { view_->AddTrap("Alpha", "1.3.6.1.4.1.1098.9.1.0", event); }
 
  private:
   CMDIFrameWnd* main_ = nullptr;
@@ -288,6 +295,23 @@ TEST_F(TrapFailureTest, FailedInsertDeletesNoStoredRow) {
   EXPECT_EQ(TableEvents(), (Events{"older", "next"}));
   EXPECT_EQ(w.Events(), (Events{"older", "next"}));
   EXPECT_EQ(w.ItemIds(), TableIds());
+}
+
+TEST_F(TrapFailureTest, BurstRowsFollowTheTableAtTheNextRedraw) {
+  std::string out;
+  ASSERT_EQ(orlix::testing::SetUpSqlite(&out), 0) << out;
+  SetMaxRecords(3);
+  TrapWindow w;
+  for (const char* e : {"b1", "b2", "b3", "b4", "b5", "b6"}) w.AddHeld(e);
+  // The first row of the burst shows at once, the rest wait for the redraw;
+  // the table has every row already, trimmed to the limit.
+  EXPECT_EQ(w.rawView()->GetListCtrl().GetItemCount(), 1);
+  EXPECT_EQ(TableEvents(), (Events{"b4", "b5", "b6"}));
+  PumpFor(250);  // the redraw interval passes
+  EXPECT_EQ(w.rawView()->GetListCtrl().GetItemCount(), 3);
+  EXPECT_EQ(w.Events(), (Events{"b4", "b5", "b6"}));
+  EXPECT_EQ(w.ItemIds(), TableIds());
+  EXPECT_EQ(w.view()->GetCount(), 3);
 }
 
 // ---- settings and the window ---------------------------------------------------
