@@ -155,6 +155,27 @@ TEST_F(SampleAppTest, HintsReachEveryViewButTheSender) {
   EXPECT_EQ(right->m_hints.back(), 7);
 }
 
+TEST_F(SampleAppTest, SelectingFromCodeKeepsASingleSelectionListToOneRow) {
+  CListCtrl& list = RightView(OpenDoc())->GetListCtrl();
+  ASSERT_EQ(list.GetItemCount(), 2);
+  // Multiple selection: rows add up, and a row can be taken out again.
+  list.SetItemState(0, LVIS_SELECTED, LVIS_SELECTED);
+  list.SetItemState(1, LVIS_SELECTED, LVIS_SELECTED);
+  EXPECT_EQ(list.GetSelectedCount(), 2u);
+  list.SetItemState(0, 0, LVIS_SELECTED);
+  EXPECT_EQ(list.GetNextItem(-1, LVNI_SELECTED), 1);
+  // Single selection: the newly selected row replaces the old one.
+  list.ModifyStyle(0, LVS_SINGLESEL);
+  list.SetItemState(0, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
+  EXPECT_EQ(list.GetSelectedCount(), 1u);
+  EXPECT_EQ(list.GetNextItem(-1, LVNI_SELECTED), 0);
+  EXPECT_EQ(list.GetItemState(1, LVIS_SELECTED), 0u);
+  list.SetItemState(-1, LVIS_SELECTED, LVIS_SELECTED);
+  EXPECT_EQ(list.GetSelectedCount(), 1u);
+  list.SetItemState(-1, 0, LVIS_SELECTED);
+  EXPECT_EQ(list.GetSelectedCount(), 0u);
+}
+
 TEST_F(SampleAppTest, DocumentsOpenWithAnObjectInPlaceOfAPath) {
   CObList marker;
   CSampleDoc* doc = OpenDoc(reinterpret_cast<const char*>(&marker));

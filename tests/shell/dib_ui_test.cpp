@@ -113,7 +113,7 @@ TEST_F(DibTest, BadFilesAreRefusedAndThePreviousImageStays) {
   std::vector<BYTE> notBm = WindowsBmp(4, 4, 8, 0);
   notBm[0] = 'X';
   std::vector<BYTE> cut = WindowsBmp(4, 4, 8, 0);
-  cut.resize(cut.size() - 3);  // shorter than its header's file size
+  cut.erase(cut.end() - 3, cut.end());  // shorter than its header's file size
   std::vector<BYTE> rowsPastBits = WindowsBmp(4, 4, 8, 0, 14 + 40 + 1024 + 8);  // bits announced too small
   std::vector<BYTE> tooManyColours = WindowsBmp(2, 2, 8, 300, 0, 256);
   std::vector<BYTE> hugeWidth = WindowsBmp(4, 4, 8, 0);

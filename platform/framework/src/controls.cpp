@@ -417,9 +417,13 @@ BOOL CListCtrl::SetItemState(int nItem, UINT state, UINT mask) {
   auto* sel = p->report->selectionModel();
   auto apply = [&](int row) {
     QModelIndex idx = p->model.index(row, 0);
-    if (mask & LVIS_SELECTED)
-      sel->select(idx, ((state & LVIS_SELECTED) ? QItemSelectionModel::Select : QItemSelectionModel::Deselect) |
-                           QItemSelectionModel::Rows);
+    if (mask & LVIS_SELECTED) {
+      // Qt's single-selection mode binds the user, not select(); keep the list to one row here.
+      QItemSelectionModel::SelectionFlags how = !(state & LVIS_SELECTED)   ? QItemSelectionModel::Deselect
+                                                : (p->style & LVS_SINGLESEL) ? QItemSelectionModel::ClearAndSelect
+                                                                             : QItemSelectionModel::Select;
+      sel->select(idx, how | QItemSelectionModel::Rows);
+    }
     if ((mask & LVIS_FOCUSED) && (state & LVIS_FOCUSED)) sel->setCurrentIndex(idx, QItemSelectionModel::NoUpdate);
   };
   if (nItem == -1) {

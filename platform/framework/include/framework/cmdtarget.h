@@ -169,9 +169,9 @@ struct AFX_MSGMAP {
 #define BEGIN_MESSAGE_MAP(theClass, baseClass)                                     \
   const AFX_MSGMAP* theClass::GetMessageMap() const { return GetThisMessageMap(); } \
   const AFX_MSGMAP* theClass::GetThisMessageMap() {                                 \
-    using ThisClass = theClass;                                                      \
-    using TheBaseClass = baseClass;                                                  \
-    static_assert(sizeof(ThisClass) > 0);                                           \
+    /* not every map uses both names */                                            \
+    using ThisClass [[maybe_unused]] = theClass;                                     \
+    using TheBaseClass [[maybe_unused]] = baseClass;                                 \
     static const AFX_MSGMAP_ENTRY _messageEntries[] = {
 
 #define END_MESSAGE_MAP()                                                       \
