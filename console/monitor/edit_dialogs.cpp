@@ -6,6 +6,7 @@
 #include "monitor/server_doc.h"
 #include "monitor/snmp_variable.h"
 #include "monitor/text_utils.h"
+#include "server_pages.h"
 
 // ---- CEditVariableDlg ------------------------------------------------------------
 
@@ -49,7 +50,8 @@ void CEditVariableDlg::OnOK() {
   MessageBox(LoadStringText(nMessageId), nullptr, MB_OK);
 }
 
-void CEditVariableDlg::OnHelp() { AfxGetApp()->WinHelp(HELP_CONTEXT_EDIT_VARIABLE, HELP_CONTEXT); }
+// Not through the application's help, which always opens the contents.
+void CEditVariableDlg::OnHelp() { OpenHowToHelp(HELP_CONTEXT_EDIT_VARIABLE); }
 
 // ---- CDateTimeDlg ----------------------------------------------------------------
 

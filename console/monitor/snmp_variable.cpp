@@ -123,20 +123,12 @@ CString SnmpValueToText(const smiVALUE* pValue) {
 
 // ---- CSnmpVariable -----------------------------------------------------------
 
+// The string-table form loads its texts and builds as the text form does.
 CSnmpVariable::CSnmpVariable(UINT nNameId, LPCSTR pszOid, UINT nUnitsId, UINT nDescriptionId,
                              CServerComponent* pOwner, BOOL bWritable, int nMin, int nMax)
-    : m_pValue(new smiVALUE{}) {
-  m_pValue->syntax = SNMP_SYNTAX_NULL;
-  Reset();
-  m_strName = LoadStringText(nNameId);
-  m_strOid = pszOid != nullptr ? pszOid : "";
-  if (nUnitsId != 0) m_strUnits = LoadStringText(nUnitsId);
-  m_strDescription = LoadStringText(nDescriptionId);
-  m_pOwner = pOwner;
-  m_bWritable = bWritable;
-  m_nMin = nMin;
-  m_nMax = nMax;
-}
+    : CSnmpVariable(LoadStringText(nNameId), CString(pszOid != nullptr ? pszOid : ""),
+                    nUnitsId != 0 ? LoadStringText(nUnitsId) : CString(), LoadStringText(nDescriptionId), pOwner,
+                    bWritable, nMin, nMax) {}
 
 CSnmpVariable::CSnmpVariable(const CString& strName, const CString& strOid, const CString& strUnits,
                              const CString& strDescription, CServerComponent* pOwner, BOOL bWritable, int nMin,

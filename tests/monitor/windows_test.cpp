@@ -17,6 +17,7 @@
 #include <QWidget>
 
 #include "framework/test_hook.h"
+#include "help/help.h"
 #include "main_frame.h"
 #include "registry/registry.h"
 #include "monitor/edit_dialogs.h"
@@ -336,6 +337,25 @@ TEST_F(WindowsTest, CancelThisAction) {
   EXPECT_EQ(requests[1], std::make_pair(SNMP_PDU_GET, std::string(oid)));
   const smiOCTETS& s = Var(oid)->GetValue()->value.string;
   EXPECT_EQ(std::string(reinterpret_cast<char*>(s.ptr), s.len), std::string("31/12/2000 23:59:59\0", 20));
+}
+
+TEST_F(WindowsTest, EditVariableHelpOpensItsContext) {
+  const char* oid = "1.3.6.1.4.1.9.8.0.0";  // "Ok" is writable
+  Answer(oid, IntValue(0));
+  orlix::ClearRecordedHelpCalls();
+  int nResult = 0;
+  orlix::testhook::QueueModal([&](CWnd& modal) {
+    modal.SendMessage(WM_COMMAND, MAKEWPARAM(IDHELP, BN_CLICKED), 0);
+    modal.SendMessage(WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+  });
+  CEditVariableDlg dlg(Var(oid), nullptr);
+  nResult = static_cast<int>(dlg.DoModal());
+  EXPECT_EQ(nResult, IDCANCEL);
+  auto calls = orlix::RecordedHelpCalls();
+  ASSERT_EQ(calls.size(), 1u);
+  EXPECT_EQ(calls[0].file, "orlix.hlp>how to");
+  EXPECT_EQ(calls[0].command, HELP_CONTEXT);
+  EXPECT_EQ(calls[0].data, 1005u);
 }
 
 }  // namespace
