@@ -14,51 +14,19 @@
 #include "monitor/snmp_variable.h"
 #include "server_properties.h"
 #include "test_support.h"
+#include "tree_fixture.h"
 
 namespace {
 
 #define RV "1.3.6.1.4.1.1050.25."
 
-template <class T>
-std::vector<T*> Items(const CPtrList& list) {
-  std::vector<T*> out;
-  for (POSITION pos = list.GetHeadPosition(); pos != nullptr;)
-    out.push_back(static_cast<T*>(list.GetNext(pos)));
-  return out;
-}
+using modeltest::Items;
+using modeltest::Labels;
+using modeltest::Walk;
 
-std::vector<std::string> Labels(CServerComponent* pNode) {
-  std::vector<std::string> out;
-  for (CServerComponent* p : Items<CServerComponent>(pNode->m_listChildren))
-    out.push_back(p->m_strLabel.GetString());
-  return out;
-}
-
-void Walk(CServerComponent* pNode, const std::function<void(CServerComponent*, int)>& f, int depth = 0) {
-  f(pNode, depth);
-  for (CServerComponent* p : Items<CServerComponent>(pNode->m_listChildren))
-    Walk(p, f, depth + 1);
-}
-
-class RV5300Tree : public ::testing::Test {
+class RV5300Tree : public modeltest::BuiltTree {
  protected:
-  void SetUp() override {
-    modeltest::App();
-    m_pDoc = static_cast<CServerDoc*>(RUNTIME_CLASS(CRV5300Doc)->CreateObject());
-    ASSERT_NE(m_pDoc, nullptr);
-    ASSERT_TRUE(m_pDoc->OnOpenDocument(reinterpret_cast<LPCSTR>(&m_props)));
-    ASSERT_EQ(m_pDoc->m_pServerProperties, &m_props);
-    m_pDoc->BuildTree(nullptr);
-  }
-  void TearDown() override { delete m_pDoc; }
-
-  CSnmpVariable* Var(const char* oid) {
-    CObject* p = nullptr;
-    return m_pDoc->m_oidMap.Lookup(oid, p) ? static_cast<CSnmpVariable*>(p) : nullptr;
-  }
-
-  CServerProperties m_props{"rv5300", 1, "127.0.0.1", "public"};
-  CServerDoc* m_pDoc = nullptr;
+  RV5300Tree() : BuiltTree("rv5300", 1, RUNTIME_CLASS(CRV5300Doc)) {}
 };
 
 TEST_F(RV5300Tree, FixedNodesRowsAndVariablesInCreationOrder) {

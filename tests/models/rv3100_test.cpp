@@ -14,6 +14,7 @@
 #include "monitor/server_component.h"
 #include "server_properties.h"
 #include "test_support.h"
+#include "tree_fixture.h"
 
 namespace {
 
@@ -288,45 +289,13 @@ TEST(RV3100Lock, LockedIsOkAndAnythingElseAWarning) {
 
 // ---- The tree -------------------------------------------------------------------
 
-template <class T>
-std::vector<T*> Items(const CPtrList& list) {
-  std::vector<T*> out;
-  for (POSITION pos = list.GetHeadPosition(); pos != nullptr;)
-    out.push_back(static_cast<T*>(list.GetNext(pos)));
-  return out;
-}
+using modeltest::Items;
+using modeltest::Labels;
+using modeltest::Walk;
 
-std::vector<std::string> Labels(CServerComponent* pNode) {
-  std::vector<std::string> out;
-  for (CServerComponent* p : Items<CServerComponent>(pNode->m_listChildren))
-    out.push_back(p->m_strLabel.GetString());
-  return out;
-}
-
-void Walk(CServerComponent* pNode, const std::function<void(CServerComponent*)>& f) {
-  f(pNode);
-  for (CServerComponent* p : Items<CServerComponent>(pNode->m_listChildren))
-    Walk(p, f);
-}
-
-class RV3100Tree : public ::testing::Test {
+class RV3100Tree : public modeltest::BuiltTree {
  protected:
-  void SetUp() override {
-    modeltest::App();
-    m_pDoc = static_cast<CServerDoc*>(RUNTIME_CLASS(CRV3100Doc)->CreateObject());
-    ASSERT_NE(m_pDoc, nullptr);
-    ASSERT_TRUE(m_pDoc->OnOpenDocument(reinterpret_cast<LPCSTR>(&m_props)));
-    m_pDoc->BuildTree(nullptr);
-  }
-  void TearDown() override { delete m_pDoc; }
-
-  CSnmpVariable* Var(const char* oid) {
-    CObject* p = nullptr;
-    return m_pDoc->m_oidMap.Lookup(oid, p) ? static_cast<CSnmpVariable*>(p) : nullptr;
-  }
-
-  CServerProperties m_props{"rv3100", 0, "127.0.0.1", "public"};
-  CServerDoc* m_pDoc = nullptr;
+  RV3100Tree() : BuiltTree("rv3100", 0, RUNTIME_CLASS(CRV3100Doc)) {}
 };
 
 TEST_F(RV3100Tree, NodesInCreationOrderWithTheDisksOfEveryControllerUnderLogical) {
@@ -365,7 +334,7 @@ TEST_F(RV3100Tree, NodesInCreationOrderWithTheDisksOfEveryControllerUnderLogical
 
   // Only the root's first level is in the tree at once.
   std::vector<std::string> atOnce;
-  Walk(pRoot, [&](CServerComponent* p) {
+  Walk(pRoot, [&](CServerComponent* p, int) {
     if (!p->m_bHidden)
       atOnce.push_back(p->m_strLabel.GetString());
   });
@@ -374,7 +343,7 @@ TEST_F(RV3100Tree, NodesInCreationOrderWithTheDisksOfEveryControllerUnderLogical
 
 TEST_F(RV3100Tree, WritableVariablesClassesAndLinks) {
   std::set<std::string> writable;
-  Walk(m_pDoc->m_pRootComponent, [&](CServerComponent* p) {
+  Walk(m_pDoc->m_pRootComponent, [&](CServerComponent* p, int) {
     for (CSnmpVariable* v : Items<CSnmpVariable>(p->m_listVariables)) {
       if (v->IsWritable())
         writable.insert(v->GetOid().GetString());

@@ -21,6 +21,7 @@
 #include "resource.h"
 #include "server_properties.h"
 #include "test_support.h"
+#include "window_fixture.h"
 
 namespace {
 
@@ -258,70 +259,14 @@ RV5300/Performance/Bus/Bus 1|29
 RV5300/Performance/Bus/Bus 2|29
 )";
 
-std::vector<std::string> Lines(const char* text) {
-  std::vector<std::string> out;
-  std::istringstream in(text);
-  std::string line;
-  while (std::getline(in, line))
-    if (!line.empty())
-      out.push_back(line);
-  return out;
-}
+using modeltest::Lines;
+using modeltest::Sorted;
 
-class RV5300Window : public ::testing::Test {
+class RV5300Window : public modeltest::ModelWindow {
  protected:
-  static void SetUpTestSuite() {
-    modeltest::App();
-    s_port = PickFreeUdpPort({"127.0.0.1"});
-    ASSERT_NE(s_port, 0);
-    s_agent = new SnmpSimAgent;
-    s_records = modeltest::LoadSnmprec(modeltest::RV5300DataSet());
-    ASSERT_FALSE(s_records.empty());
-    ASSERT_TRUE(s_agent->Start("127.0.0.1", s_port, {{"public", s_records}})) << s_agent->error();
-    setenv("ORLIX_SNMP_AGENT_PORT", std::to_string(s_port).c_str(), 1);
-    setenv("ORLIX_SNMP_TIMEOUT", "1000", 1);
-    setenv("ORLIX_SNMP_TRAP_PORT", std::to_string(PickFreeUdpPort({"127.0.0.1"})).c_str(), 1);
-    smiUINT32 major, minor, level, translate, retransmit;
-    ASSERT_EQ(SnmpStartup(&major, &minor, &level, &translate, &retransmit), SNMPAPI_SUCCESS);
-    SnmpSetTranslateMode(SNMPAPI_UNTRANSLATED_V1);
-  }
-  static void TearDownTestSuite() {
-    SnmpCleanup();
-    delete s_agent;
-    s_agent = nullptr;
-  }
-
-  void SetUp() override {
-    COrlixApp& app = modeltest::App();
-    m_pMainFrame = new CMainFrame;
-    ASSERT_TRUE(m_pMainFrame->LoadFrame(IDR_MAINFRAME));
-    app.m_pMainWnd = m_pMainFrame;
-    m_pMainFrame->ShowWindow(SW_SHOW);
-    m_pTemplate = new CMultiDocTemplate(IDR_SERVERTYPE_RV5300, RUNTIME_CLASS(CRV5300Doc),
-                                        RUNTIME_CLASS(CServerViewFrame), RUNTIME_CLASS(CServerTreeView));
-    m_pDoc = static_cast<CServerDoc*>(m_pTemplate->OpenDocumentFile(reinterpret_cast<LPCSTR>(&m_props)));
-    ASSERT_NE(m_pDoc, nullptr);
-    for (POSITION pos = m_pDoc->GetFirstViewPosition(); pos != nullptr;) {
-      CView* pView = m_pDoc->GetNextView(pos);
-      if (auto* pTree = dynamic_cast<CServerTreeView*>(pView))
-        m_pTree = pTree;
-    }
-    ASSERT_NE(m_pTree, nullptr);
-  }
-
-  void TearDown() override {
-    if (m_pDoc != nullptr)
-      m_pDoc->OnCloseDocument();
-    delete m_pTemplate;
-    if (m_pMainFrame != nullptr)
-      m_pMainFrame->DestroyWindow();
-    modeltest::App().m_pMainWnd = nullptr;
-  }
-
-  CSnmpVariable* Var(const std::string& oid) {
-    CObject* p = nullptr;
-    return m_pDoc->m_oidMap.Lookup(oid.c_str(), p) ? static_cast<CSnmpVariable*>(p) : nullptr;
-  }
+  static void SetUpTestSuite() { StartAgent(modeltest::RV5300DataSet()); }
+  static void TearDownTestSuite() { StopAgent(); }
+  void SetUp() override { OpenWindow(IDR_SERVERTYPE_RV5300, RUNTIME_CLASS(CRV5300Doc), 1, "rv5300-test"); }
 
   // Until every cell the agent serves has its value.
   bool AllAnswered() {
@@ -353,42 +298,7 @@ class RV5300Window : public ::testing::Test {
     ASSERT_TRUE(PumpUntil([&] { return !pLast->IsAwaitingReply(); }, 30000));
     PumpFor(300);
   }
-
-  std::vector<std::string> TreeItems() {
-    std::vector<std::string> out;
-    CTreeCtrl& tree = m_pTree->GetTreeCtrl();
-    std::function<void(HTREEITEM, const std::string&)> walk = [&](HTREEITEM h, const std::string& prefix) {
-      for (; h != nullptr; h = tree.GetNextSiblingItem(h)) {
-        int image = -1, selected = -1;
-        tree.GetItemImage(h, image, selected);
-        const std::string path = prefix + tree.GetItemText(h).GetString();
-        out.push_back(path + "|" + std::to_string(image));
-        walk(tree.GetChildItem(h), path + "/");
-      }
-    };
-    walk(tree.GetRootItem(), "");
-    return out;
-  }
-
-  static std::vector<std::string> Sorted(std::vector<std::string> v) {
-    std::sort(v.begin(), v.end());
-    return v;
-  }
-
-  static SnmpSimAgent* s_agent;
-  static std::vector<SnmpRecord> s_records;
-  static std::uint16_t s_port;
-
-  CServerProperties m_props{"rv5300-test", 1, "127.0.0.1", "public"};
-  CMainFrame* m_pMainFrame = nullptr;
-  CMultiDocTemplate* m_pTemplate = nullptr;
-  CServerDoc* m_pDoc = nullptr;
-  CServerTreeView* m_pTree = nullptr;
 };
-
-SnmpSimAgent* RV5300Window::s_agent = nullptr;
-std::vector<SnmpRecord> RV5300Window::s_records;
-std::uint16_t RV5300Window::s_port = 0;
 
 TEST_F(RV5300Window, OpensWithTheFirstLevelAndTheRootSelected) {
   // Before any reply only the nodes made with row -1 are in the tree.

@@ -13,6 +13,7 @@
 #include "monitor/server_component.h"
 #include "server_properties.h"
 #include "test_support.h"
+#include "tree_fixture.h"
 
 namespace {
 
@@ -252,45 +253,13 @@ TEST(RV6500Enumerations, FanStateSpeedAndSecurityKeepTheirOwnRules) {
 
 // ---- The tree -------------------------------------------------------------------
 
-template <class T>
-std::vector<T*> Items(const CPtrList& list) {
-  std::vector<T*> out;
-  for (POSITION pos = list.GetHeadPosition(); pos != nullptr;)
-    out.push_back(static_cast<T*>(list.GetNext(pos)));
-  return out;
-}
+using modeltest::Items;
+using modeltest::Labels;
+using modeltest::Walk;
 
-std::vector<std::string> Labels(CServerComponent* pNode) {
-  std::vector<std::string> out;
-  for (CServerComponent* p : Items<CServerComponent>(pNode->m_listChildren))
-    out.push_back(p->m_strLabel.GetString());
-  return out;
-}
-
-void Walk(CServerComponent* pNode, const std::function<void(CServerComponent*)>& f) {
-  f(pNode);
-  for (CServerComponent* p : Items<CServerComponent>(pNode->m_listChildren))
-    Walk(p, f);
-}
-
-class RV6500Tree : public ::testing::Test {
+class RV6500Tree : public modeltest::BuiltTree {
  protected:
-  void SetUp() override {
-    modeltest::App();
-    m_pDoc = static_cast<CServerDoc*>(RUNTIME_CLASS(CRV6500Doc)->CreateObject());
-    ASSERT_NE(m_pDoc, nullptr);
-    ASSERT_TRUE(m_pDoc->OnOpenDocument(reinterpret_cast<LPCSTR>(&m_props)));
-    m_pDoc->BuildTree(nullptr);
-  }
-  void TearDown() override { delete m_pDoc; }
-
-  CSnmpVariable* Var(const std::string& oid) {
-    CObject* p = nullptr;
-    return m_pDoc->m_oidMap.Lookup(oid.c_str(), p) ? static_cast<CSnmpVariable*>(p) : nullptr;
-  }
-
-  CServerProperties m_props{"rv6500", 2, "127.0.0.1", "public"};
-  CServerDoc* m_pDoc = nullptr;
+  RV6500Tree() : BuiltTree("rv6500", 2, RUNTIME_CLASS(CRV6500Doc)) {}
 };
 
 TEST_F(RV6500Tree, NodesAndRowsInCreationOrderNothingWritable) {
@@ -312,7 +281,7 @@ TEST_F(RV6500Tree, NodesAndRowsInCreationOrderNothingWritable) {
   EXPECT_EQ(Labels(m_pDoc->m_pThermometersComponent).size(), 8u);
 
   std::vector<std::string> atOnce;
-  Walk(pRoot, [&](CServerComponent* p) {
+  Walk(pRoot, [&](CServerComponent* p, int) {
     if (!p->m_bHidden)
       atOnce.push_back(p->m_strLabel.GetString());
     for (CSnmpVariable* v : Items<CSnmpVariable>(p->m_listVariables)) {
