@@ -114,6 +114,19 @@ CMultiDocTemplate* COrlixApp::ModelTemplate(int nIndex) const {
   }
 }
 
+// Every open server document: the model templates in the order RV3100, RV5300,
+// RV6500, and within one the order of opening.
+void COrlixApp::ForEachServerDoc(const std::function<void(CServerDoc*)>& visit) const {
+  for (int i = 0; i < 3; ++i) {
+    CMultiDocTemplate* tmpl = ModelTemplate(i);
+    if (!tmpl) continue;
+    POSITION pos = tmpl->GetFirstDocPosition();
+    while (pos) {
+      if (auto* doc = dynamic_cast<CServerDoc*>(tmpl->GetNextDoc(pos))) visit(doc);
+    }
+  }
+}
+
 void COrlixApp::BuildPasswordKey() {
   std::fill(std::begin(m_abPasswordKey), std::end(m_abPasswordKey), BYTE(0));
   auto load = GetShellWiring().loadPasswordKey ? GetShellWiring().loadPasswordKey : &orlix::password::LoadConsolePasswordKey;
@@ -178,11 +191,15 @@ BOOL COrlixApp::InitInstance() {
     m_pRV6500Template = new CMultiDocTemplate(IDR_SERVERTYPE_RV6500, wiring.rv6500Doc, RUNTIME_CLASS(CServerViewFrame),
                                               RUNTIME_CLASS(CServerTreeView));
 
+  // A frame whose window failed may already have deleted itself; hold the
+  // object until the window exists so that it is freed exactly once.
   auto* frame = new CMainFrame;
+  frame->m_bAutoDelete = FALSE;
   if (!frame->LoadFrame(IDR_MAINFRAME, WS_OVERLAPPEDWINDOW | FWS_ADDTOTITLE)) {
     delete frame;
     return FALSE;
   }
+  frame->m_bAutoDelete = TRUE;
   m_pMainWnd = frame;
 
   if (m_pTrapsTemplate) {
@@ -227,15 +244,7 @@ void COrlixApp::WinHelp(DWORD_PTR, UINT) { CWinApp::WinHelp(0, HELP_FINDER); }
 
 void COrlixApp::FreeUnusedServerCopies() {
   std::vector<const CServerProperties*> inUse;
-  for (int i = 0; i < 3; ++i) {
-    CMultiDocTemplate* tmpl = ModelTemplate(i);
-    if (!tmpl) continue;
-    POSITION pos = tmpl->GetFirstDocPosition();
-    while (pos) {
-      auto* doc = dynamic_cast<CServerDoc*>(tmpl->GetNextDoc(pos));
-      if (doc) inUse.push_back(doc->m_pServerProperties);
-    }
-  }
+  ForEachServerDoc([&](CServerDoc* doc) { inUse.push_back(doc->m_pServerProperties); });
   auto& copies = ServerCopies();
   std::erase_if(copies, [&](const std::unique_ptr<CServerProperties>& copy) {
     return std::find(inUse.begin(), inUse.end(), copy.get()) == inUse.end();
@@ -274,14 +283,7 @@ void COrlixApp::OnServerTrap(CServerDoc* pDoc, const CString& strOid, const CStr
 }
 
 void COrlixApp::TickServers() {
-  for (int i = 0; i < 3; ++i) {
-    CMultiDocTemplate* tmpl = ModelTemplate(i);
-    if (!tmpl) continue;
-    POSITION pos = tmpl->GetFirstDocPosition();
-    while (pos) {
-      if (auto* doc = dynamic_cast<CServerDoc*>(tmpl->GetNextDoc(pos))) doc->OnTick();
-    }
-  }
+  ForEachServerDoc([](CServerDoc* doc) { doc->OnTick(); });
   FreeUnusedServerCopies();
 }
 
@@ -292,14 +294,7 @@ void COrlixApp::SetPollingInterval(UINT nSeconds) {
 }
 
 void COrlixApp::PropagatePollingInterval() {
-  for (int i = 0; i < 3; ++i) {
-    CMultiDocTemplate* tmpl = ModelTemplate(i);
-    if (!tmpl) continue;
-    POSITION pos = tmpl->GetFirstDocPosition();
-    while (pos) {
-      if (auto* doc = dynamic_cast<CServerDoc*>(tmpl->GetNextDoc(pos))) doc->SetPollInterval(m_nPollingInterval);
-    }
-  }
+  ForEachServerDoc([this](CServerDoc* doc) { doc->SetPollInterval(m_nPollingInterval); });
 }
 
 void COrlixApp::OnOptions() {

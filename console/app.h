@@ -3,6 +3,8 @@
 // window once a second and holds the polling interval and the password setting.
 #pragma once
 
+#include <functional>
+
 #include "framework/framework.h"
 #include "winsnmp/winsnmp.h"
 
@@ -67,6 +69,7 @@ class COrlixApp : public CWinApp {
  private:
   BOOL CheckConsolePassword();
   CMultiDocTemplate* ModelTemplate(int nIndex) const;
+  void ForEachServerDoc(const std::function<void(CServerDoc*)>& visit) const;
   void FreeUnusedServerCopies();
 };
 

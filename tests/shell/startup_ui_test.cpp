@@ -6,6 +6,7 @@
 #include "main_frame.h"
 #include "registry/registry.h"
 #include "resource.h"
+#include "resources.h"
 #include "server_manager_doc.h"
 #include "shell_fixture.h"
 #include "temp_files.h"
@@ -204,4 +205,22 @@ TEST_F(StartupTest, TheCommandLineReachesThePasswordCheckWhole) {
   EXPECT_EQ(std::string(seen), "two  words");
   DestroyMainWindow();
   app.ExitInstance();
+}
+
+TEST_F(StartupTest, AMainFrameThatCannotBeCreatedEndsStartUpSilentlyAndShutDownStillRuns) {
+  // The shell's resources without the tool bar: the frame's bars fail, so its window does.
+  static ResourceTable withoutToolBar;
+  withoutToolBar = ShellResources();
+  withoutToolBar.toolBars.clear();
+  ShellTestApp& app = MakeApp(false);
+  AfxResetResources();
+  AfxRegisterResources(withoutToolBar);
+  EXPECT_FALSE(app.InitInstance());
+  AfxResetResources();
+  AfxRegisterResources(ShellResources());
+  EXPECT_EQ(app.m_pMainWnd, nullptr);
+  EXPECT_EQ(app.GetServerListDoc(), nullptr);
+  EXPECT_TRUE(MessageTexts().empty());
+  app.ExitInstance();
+  EXPECT_EQ(m_rec.calls.back(), "cleanup");
 }
