@@ -331,3 +331,30 @@ TEST_F(ServersTest, ClosingTheServerManagerMinimisesIt) {
   EXPECT_TRUE(frame->IsIconic());
   EXPECT_NE(m_app->GetServerListDoc(), nullptr);
 }
+
+TEST_F(ServersTest, LookupIsOfferedOnlyWithAHostNameAndFillsTheAddress) {
+  Start();
+  orlix::testhook::QueueModal([&](CWnd& modal) {
+    auto& sheet = dynamic_cast<CPropertySheet&>(modal);
+    sheet.GetActivePage()->SetDlgItemText(IDC_LOCAL_NAME, "Here");
+    ASSERT_TRUE(sheet.PressButton(PSBTN_NEXT));
+    ASSERT_TRUE(sheet.PressButton(PSBTN_NEXT));
+    ASSERT_EQ(sheet.GetActiveIndex(), 2);
+    CPropertyPage* page = sheet.GetActivePage();
+    CWnd* lookup = page->GetDlgItem(IDC_LOOKUP);
+    ASSERT_NE(lookup, nullptr);
+    EXPECT_FALSE(lookup->IsWindowEnabled());
+    page->SetDlgItemText(IDC_IP_ADDRESS, "10.1.1.1");
+    page->SetDlgItemText(IDC_HOST_NAME, "localhost");  // the hosts file answers; no query leaves the machine
+    EXPECT_TRUE(lookup->IsWindowEnabled());
+    Click(page, IDC_LOOKUP);
+    CString address;
+    page->GetDlgItemText(IDC_IP_ADDRESS, address);
+    EXPECT_EQ(std::string(address), "127.0.0.1");
+    page->SetDlgItemText(IDC_HOST_NAME, "");
+    EXPECT_FALSE(lookup->IsWindowEnabled());
+    sheet.PressButton(PSBTN_CANCEL);
+  });
+  m_app->OnNewServer();
+  EXPECT_TRUE(MessageTexts().empty());
+}
