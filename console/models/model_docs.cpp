@@ -25,9 +25,6 @@
   }
 
 // The message maps are empty: Scan Now and DMI are the base document's.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wunused-local-typedefs"
 ORLIX_MODEL_DOC(CRV3100Doc, RV3100Steps())
 ORLIX_MODEL_DOC(CRV5300Doc, RV5300Steps())
 ORLIX_MODEL_DOC(CRV6500Doc, RV6500Steps())
-#pragma GCC diagnostic pop

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <iterator>
+#include <string>
 
 #include "models/resource_models.h"
 #include "models/rv3100_decoders.h"
@@ -303,19 +304,40 @@ int JudgeFan(const smiVALUE* pValue) {
 BOOL ParseLeadingNumber(const char* pszText, double& dValue) {
   if (pszText == nullptr)
     return FALSE;
+  const auto digit = [](char c) { return std::isdigit(static_cast<unsigned char>(c)) != 0; };
   const char* p = pszText;
   while (std::isspace(static_cast<unsigned char>(*p)))
     ++p;
+  // Only the decimal span is read: "inf" and "nan" are words, and "0x10" is 0
+  // followed by other text, not a hexadecimal 16.
   const char* q = p;
   if (*q == '+' || *q == '-')
     ++q;
-  // A number starts with a digit, or a point followed by one; "inf" and "nan"
-  // are words, not numbers.
-  if (!(std::isdigit(static_cast<unsigned char>(q[0])) ||
-        (q[0] == '.' && std::isdigit(static_cast<unsigned char>(q[1])))))
+  const char* pDigits = q;
+  while (digit(*q))
+    ++q;
+  BOOL bDigits = q != pDigits;
+  if (*q == '.') {
+    const char* pFraction = ++q;
+    while (digit(*q))
+      ++q;
+    bDigits = bDigits || q != pFraction;
+  }
+  if (!bDigits)
     return FALSE;
+  if (*q == 'e' || *q == 'E') {
+    const char* e = q + 1;
+    if (*e == '+' || *e == '-')
+      ++e;
+    if (digit(*e)) {
+      while (digit(*e))
+        ++e;
+      q = e;
+    }
+  }
+  const std::string number(p, q);
   double d = 0;
-  if (orlix::SscanfC(p, "%lf", &d) != 1)
+  if (orlix::SscanfC(number.c_str(), "%lf", &d) != 1)
     return FALSE;
   dValue = d;
   return TRUE;
