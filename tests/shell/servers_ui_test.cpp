@@ -358,3 +358,35 @@ TEST_F(ServersTest, LookupIsOfferedOnlyWithAHostNameAndFillsTheAddress) {
   m_app->OnNewServer();
   EXPECT_TRUE(MessageTexts().empty());
 }
+
+TEST_F(ServersTest, PropertiesApplyStopsAtTheFirstRefusingPageAfterTheEarlierPagesSaved) {
+  WriteServer("Alpha", nullptr, "10.0.0.1", "one");
+  Start();
+  Select(0);
+  orlix::testhook::QueueModal([&](CWnd& modal) {
+    auto& sheet = dynamic_cast<CPropertySheet&>(modal);
+    CPropertyPage* namePage = sheet.GetActivePage();
+    CString prompt;
+    namePage->GetDlgItemText(IDC_LOCAL_NAME_PROMPT, prompt);
+    EXPECT_EQ(std::string(prompt), "Amend the local name for this server as required.");
+    CWnd* banner = namePage->GetDlgItem(IDC_BANNER);
+    ASSERT_NE(banner, nullptr);
+    EXPECT_FALSE(banner->IsWindowVisible());
+    ASSERT_TRUE(sheet.SetActivePage(3));
+    sheet.GetActivePage()->SetDlgItemText(IDC_COMMUNITY, " x");
+    EXPECT_TRUE(sheet.SetActivePage(0));  // leaving the page does not check the community
+    EXPECT_TRUE(MessageTexts().empty());
+    namePage->SetDlgItemText(IDC_LOCAL_NAME, "Bravo");
+    EXPECT_TRUE(sheet.PressButton(PSBTN_OK));
+    EXPECT_EQ(MessageTexts(), std::vector<std::string>{"The first character of the community must not be space."});
+    EXPECT_TRUE(sheet.IsWindowVisible());  // refused: the sheet stays open
+    sheet.PressButton(PSBTN_CANCEL);
+  });
+  m_view->OnProperties();
+  // The name page stood before the refusing one and has saved the rename.
+  EXPECT_FALSE(KeyExists("Configured Servers\\Alpha"));
+  CServerProperties renamed("Bravo");
+  EXPECT_TRUE(renamed.IsValid());
+  EXPECT_EQ(std::string(renamed.GetCommunity()), "one");
+  EXPECT_EQ(Row(0, 0), "Bravo");
+}
