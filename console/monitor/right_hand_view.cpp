@@ -236,10 +236,23 @@ BOOL CRightHandView::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* pResult) {
   return CView::OnNotify(wParam, lParam, pResult);
 }
 
+// The list control's widget holds one item view per view type; the one on show
+// draws the rows.
+QAbstractItemView* CRightHandView::ListItemView() const {
+  QWidget* pWidget = m_pList != nullptr ? m_pList->GetWidget() : nullptr;
+  if (pWidget == nullptr) return nullptr;
+  if (auto* pView = dynamic_cast<QAbstractItemView*>(pWidget)) return pView;
+  const QList<QAbstractItemView*> views = pWidget->findChildren<QAbstractItemView*>();
+  for (QAbstractItemView* pView : views) {
+    if (pView->isVisibleTo(pWidget)) return pView;
+  }
+  return views.isEmpty() ? nullptr : views.first();
+}
+
 CRect CRightHandView::ItemScreenRect(int nItem) const {
   // The row's bounding rectangle as the list's view draws it.
   CRect rect(0, 0, 0, 0);
-  auto* pView = dynamic_cast<QAbstractItemView*>(m_pList->GetWidget());
+  QAbstractItemView* pView = ListItemView();
   if (pView != nullptr && pView->model() != nullptr) {
     QModelIndex first = pView->model()->index(nItem, 0);
     QModelIndex last = pView->model()->index(nItem, pView->model()->columnCount() - 1);

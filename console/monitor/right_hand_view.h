@@ -9,6 +9,7 @@ class CServerComponent;
 class CServerDoc;
 class CSnmpVariable;
 class CVariableTipDlg;
+class QAbstractItemView;
 
 class CScanBar : public CWnd {
  public:
@@ -77,6 +78,7 @@ class CRightHandView : public CView {
  protected:
   void ShowContextMenu();
   CRect ItemScreenRect(int nItem) const;
+  QAbstractItemView* ListItemView() const;
 
   DECLARE_MESSAGE_MAP()
 };

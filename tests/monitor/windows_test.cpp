@@ -183,6 +183,14 @@ TEST_F(WindowsTest, DescriptionTip) {
   pTip->GetDlgItemText(IDC_TIP_TEXT, text);
   EXPECT_EQ(title.str(), "Ok");
   EXPECT_EQ(text.str(), "Desc");
+  // Placed at the row's lower-left corner, on screen.
+  CRect tipRect, listRect;
+  pTip->GetWindowRect(&tipRect);
+  List().GetWindowRect(&listRect);
+  EXPECT_EQ(tipRect.TopLeft(), pTip->m_ptAt);
+  EXPECT_GE(pTip->m_ptAt.x, listRect.left);
+  EXPECT_GT(pTip->m_ptAt.y, listRect.top);
+  EXPECT_LT(pTip->m_ptAt.y, listRect.bottom);
   HWND hFirst = pTip->GetSafeHwnd();
   m_window.pane->OnDescription();  // already open: nothing happens
   EXPECT_EQ(pTip->GetSafeHwnd(), hFirst);
@@ -221,12 +229,14 @@ TEST_F(WindowsTest, TabMovesBetweenThePanes) {
 
 // The context menu of a row offers only Edit and Description.
 TEST_F(WindowsTest, RightClickMenu) {
+  QPoint menuAt;
   auto rightClick = [&] {
     std::vector<std::string> items;
     bool shown = false;
     QTimer::singleShot(200, [&] {
       if (auto* pMenu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
         shown = true;
+        menuAt = pMenu->pos();
         for (QAction* a : pMenu->actions()) items.push_back(a->isSeparator() ? "-" : a->text().toStdString());
         pMenu->close();
       }
@@ -241,6 +251,12 @@ TEST_F(WindowsTest, RightClickMenu) {
   EXPECT_EQ(rightClick(), std::vector<std::string>{"(none)"});
   m_window.doc->NotifyViews(m_pEnv);
   EXPECT_EQ(rightClick(), (std::vector<std::string>{"&Edit...", "&Description..."}));
+  // At the selected row (row 0, under the header), 5 pixels right and down.
+  CRect listRect;
+  List().GetWindowRect(&listRect);
+  EXPECT_GE(menuAt.x(), listRect.left + 5);
+  EXPECT_GT(menuAt.y(), listRect.top + 5);
+  EXPECT_LT(menuAt.y(), listRect.bottom);
 }
 
 TEST_F(WindowsTest, EditCommandFollowsValueAndWritability) {
