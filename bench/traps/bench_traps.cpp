@@ -42,6 +42,23 @@ using Clock = std::chrono::steady_clock;
 
 double Seconds(Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double>(b - a).count(); }
 
+// The console's recording is timed from its first trap to the return of its
+// last one, as the raw rate is timed from its first insert to its last: the
+// sender's start-up and the watch timer's interval are no part of either.
+void (*consoleAddTrap)(CView*, const CString&, const CString&, const CString&) = nullptr;
+bool firstTrapSeen = false;
+Clock::time_point firstTrap, lastTrapDone;
+
+void TimedAddTrap(CView* view, const CString& server, const CString& oid, const CString& line) {
+  const Clock::time_point now = Clock::now();
+  if (!firstTrapSeen) {
+    firstTrapSeen = true;
+    firstTrap = now;
+  }
+  consoleAddTrap(view, server, oid, line);
+  lastTrapDone = Clock::now();
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -89,6 +106,8 @@ int main(int argc, char** argv) {
   AfxRegisterResources(MonitorResources());
   WireServerModels(GetShellWiring());
   WireTrapWindow(GetShellWiring());
+  consoleAddTrap = GetShellWiring().addTrap;
+  GetShellWiring().addTrap = &TimedAddTrap;
   // The password gate has tests of its own; here the console just starts.
   GetShellWiring().checkPassword = [](const CString&, const CString&, const BYTE*) -> BOOL { return TRUE; };
   AfxEnsureQtApplication();
@@ -146,7 +165,7 @@ int main(int argc, char** argv) {
     kill(sender, SIGKILL);
     waitpid(sender, nullptr, 0);
   }
-  const double consoleSecs = Seconds(start, lastChange);
+  const double consoleSecs = firstTrapSeen ? Seconds(firstTrap, lastTrapDone) : 0;
 
   std::vector<orlix::testing::PeekRow> stored;
   orlix::testing::PeekTraps(stored, &error);
@@ -161,6 +180,8 @@ int main(int argc, char** argv) {
   std::printf("  %-28s %10d %10d\n", "snmptrapd (log)", daemonCount, daemonCount);
   std::printf("  console lost:   %d\n", count - static_cast<int>(stored.size()));
   std::printf("  snmptrapd lost: %d\n", count - daemonCount);
+  std::printf("  console: first trap %.0f ms after the sender started, last stored %.0f ms after the first\n",
+              firstTrapSeen ? 1000 * Seconds(start, firstTrap) : 0.0, 1000 * consoleSecs);
   std::printf("recording rate: console %.0f rows/s, raw ODBC insert %.0f rows/s, ratio %.0f %% (goal at least 50 %%)\n",
               consoleRate, rawRate, rawRate > 0 ? 100.0 * consoleRate / rawRate : 0.0);
 

@@ -151,6 +151,33 @@ TEST_P(DatabaseTest, ReportsColumnWidthAndRejectsNothingSilently) {
   }
 }
 
+// One prepared insert serves many rows: each row's texts travel at their own
+// length, whether shorter or longer than the row before, and after a refused
+// row the next one is stored as usual.
+TEST_P(DatabaseTest, RowsAfterRowsOfOtherLengthsTravelExactly) {
+  Rows rs;
+  ASSERT_TRUE(rs.Open()) << rs.GetLastError();
+  const std::string wide(300, 'w');  // wider than the column: kept or refused
+  std::vector<std::string> expected;
+  for (const std::string& e : {std::string("first"), std::string(200, 'a'), std::string(), wide,
+                               std::string("b"), std::string(255, 'c'), std::string("tail")}) {
+    if (rs.Add("s" + std::to_string(e.size()), e)) {
+      expected.push_back(e.substr(0, 255));  // the binding reads at most 255
+    } else {
+      EXPECT_EQ(e, wide) << rs.GetLastError();
+      EXPECT_FALSE(rs.GetLastError().empty());
+    }
+  }
+  Rows back;
+  ASSERT_TRUE(back.Open()) << back.GetLastError();
+  EXPECT_EQ(back.Events(), expected);
+  std::vector<std::string> servers;
+  for (back.MoveFirst(); !back.IsEOF(); back.MoveNext()) servers.push_back(back.m_Server);
+  ASSERT_EQ(servers.size(), expected.size());
+  EXPECT_EQ(servers.front(), "s5");
+  EXPECT_EQ(servers.back(), "s4");
+}
+
 TEST(PostgreSQL, DeadServerGivesErrorsAndRecovers) {
   TempHome home;
   auto pg_ = std::make_unique<PgServer>();

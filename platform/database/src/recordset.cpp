@@ -17,6 +17,18 @@
 using orlix::db::FieldValue;
 using orlix::db::Statement;
 
+namespace orlix::db {
+// The parameter buffers of the prepared insert, bound once and refilled for
+// each row. Shared with a call in progress, so they outlive it even when the
+// call is given up.
+struct InsertParams {
+  std::vector<SQLINTEGER> longs;
+  std::vector<SQL_TIMESTAMP_STRUCT> times;
+  std::vector<SQLLEN> lens;
+  std::vector<std::string> texts;  // each sized to its bound buffer
+};
+}  // namespace orlix::db
+
 namespace {
 
 // What AddNew puts into a long field: a value no row holds, so Update can tell
@@ -258,6 +270,7 @@ std::int32_t CRecordset::Open(std::uint32_t nOpenType, const char* lpszSQL, std:
   if (m_strTable.empty() && !StartsWithWord(given, "SELECT")) return Fail("no table or query to open");
 
   m_insert.reset();
+  m_insertParams.reset();
   m_delete.reset();
   m_lastId.reset();
   if (!RunSelect()) {
@@ -372,6 +385,7 @@ std::int32_t CRecordset::RunSelect() {
 
 void CRecordset::Close() {
   m_insert.reset();
+  m_insertParams.reset();
   m_delete.reset();
   m_lastId.reset();
   m_rows.clear();
@@ -470,10 +484,34 @@ std::int32_t CRecordset::Prepare(orlix::db::Statement& st, const std::string& sq
   return TRUE;
 }
 
-std::int32_t CRecordset::PrepareInsert(const std::vector<size_t>& written, std::string& sql) {
+namespace {
+
+// A text parameter's buffer: room for the value, and never less than a
+// column's usual width, so most rows fit the buffer bound first.
+size_t TextBufferSize(size_t needed) { return std::max<size_t>(256, needed + 1); }
+
+SQLRETURN BindParam(SQLHSTMT h, size_t n, FieldValue::Kind kind, orlix::db::InsertParams& p) {
+  SQLUSMALLINT col = static_cast<SQLUSMALLINT>(n + 1);
+  switch (kind) {
+    case FieldValue::Long:
+      return SQLBindParameter(h, col, SQL_PARAM_INPUT, SQL_C_SLONG, SQL_INTEGER, 0, 0, &p.longs[n], 0, &p.lens[n]);
+    case FieldValue::Time:
+      return SQLBindParameter(h, col, SQL_PARAM_INPUT, SQL_C_TYPE_TIMESTAMP, SQL_TYPE_TIMESTAMP, 19, 0, &p.times[n],
+                              sizeof(SQL_TIMESTAMP_STRUCT), &p.lens[n]);
+    case FieldValue::Text:
+      return SQLBindParameter(h, col, SQL_PARAM_INPUT, SQL_C_CHAR, SQL_VARCHAR, p.texts[n].size() - 1, 0,
+                              p.texts[n].data(), static_cast<SQLLEN>(p.texts[n].size()), &p.lens[n]);
+  }
+  return SQL_ERROR;
+}
+
+}  // namespace
+
+std::int32_t CRecordset::PrepareInsert(const std::vector<size_t>& written, const Row& row, std::string& sql) {
   bool wantKey = std::find(written.begin(), written.end(), 0) == written.end();
-  if (m_insert && written == m_insertFields) return TRUE;
+  if (m_insert && m_insertParams && written == m_insertFields) return TRUE;
   m_insert.reset();
+  m_insertParams.reset();
   sql = "INSERT INTO " + m_strTable + " (";
   std::string marks;
   for (size_t i = 0; i < written.size(); ++i) {
@@ -485,9 +523,28 @@ std::int32_t CRecordset::PrepareInsert(const std::vector<size_t>& written, std::
   auto st = std::make_unique<Statement>(m_pDatabase);
   if (!st->h) return Fail(m_pDatabase->GetLastError());
   if (!Prepare(*st, sql)) return FALSE;
+
+  auto params = std::make_shared<orlix::db::InsertParams>();
+  params->longs.resize(written.size());
+  params->times.resize(written.size());
+  params->lens.resize(written.size());
+  params->texts.resize(written.size());
+  for (size_t n = 0; n < written.size(); ++n) {
+    const FieldValue& v = row[written[n]];
+    if (v.kind == FieldValue::Text) params->texts[n].assign(TextBufferSize(v.s.size()), '\0');
+    if (!SQL_SUCCEEDED(BindParam(st->h, n, v.kind, *params)))
+      return Fail("cannot bind " + m_columns[written[n]] + ": " + st->Error());
+  }
   m_insert = std::move(st);
+  m_insertParams = std::move(params);
   m_insertFields = written;
   return TRUE;
+}
+
+void CRecordset::DropInsert() {
+  m_insert.reset();
+  m_insertParams.reset();
+  m_insertFields.clear();
 }
 
 std::int32_t CRecordset::Update() {
@@ -503,56 +560,49 @@ std::int32_t CRecordset::Update() {
   if (written.empty()) return Fail("the new row has no value");
 
   std::string sql;
-  if (!PrepareInsert(written, sql)) return FALSE;
+  if (!PrepareInsert(written, row, sql)) return FALSE;
   Statement& st = *m_insert;
+  std::shared_ptr<orlix::db::InsertParams> params = m_insertParams;
 
-  // The parameter buffers belong to the call, so they outlive it even when
-  // the call is given up.
-  struct Params {
-    std::vector<SQLINTEGER> longs;
-    std::vector<SQL_TIMESTAMP_STRUCT> times;
-    std::vector<SQLLEN> lens;
-    std::vector<std::string> texts;
-  };
-  auto params = std::make_shared<Params>();
-  params->longs.resize(written.size());
-  params->times.resize(written.size());
-  params->lens.resize(written.size());
-  params->texts.resize(written.size());
-  SQLFreeStmt(st.h, SQL_RESET_PARAMS);
+  // The buffers stay bound; a text longer than its buffer gets a larger one.
   for (size_t n = 0; n < written.size(); ++n) {
     const FieldValue& v = row[written[n]];
-    SQLUSMALLINT p = static_cast<SQLUSMALLINT>(n + 1);
-    SQLRETURN rc = SQL_ERROR;
     switch (v.kind) {
       case FieldValue::Long:
         params->longs[n] = v.l;
         params->lens[n] = 0;
-        rc = SQLBindParameter(st.h, p, SQL_PARAM_INPUT, SQL_C_SLONG, SQL_INTEGER, 0, 0, &params->longs[n], 0,
-                              &params->lens[n]);
         break;
       case FieldValue::Time:
         params->times[n] = ToTimestamp(v.t);
         params->lens[n] = sizeof(SQL_TIMESTAMP_STRUCT);
-        rc = SQLBindParameter(st.h, p, SQL_PARAM_INPUT, SQL_C_TYPE_TIMESTAMP, SQL_TYPE_TIMESTAMP, 19, 0,
-                              &params->times[n], sizeof(SQL_TIMESTAMP_STRUCT), &params->lens[n]);
         break;
-      case FieldValue::Text:
-        params->texts[n] = v.s;
+      case FieldValue::Text: {
+        std::string& buf = params->texts[n];
+        if (v.s.size() >= buf.size()) {
+          buf.assign(TextBufferSize(v.s.size()), '\0');
+          if (!SQL_SUCCEEDED(BindParam(st.h, n, v.kind, *params))) {
+            std::string err = "cannot bind " + m_columns[written[n]] + ": " + st.Error();
+            DropInsert();
+            return Fail(err);
+          }
+        }
+        std::memcpy(buf.data(), v.s.data(), v.s.size());
         params->lens[n] = static_cast<SQLLEN>(v.s.size());
-        rc = SQLBindParameter(st.h, p, SQL_PARAM_INPUT, SQL_C_CHAR, SQL_VARCHAR, v.s.empty() ? 1 : v.s.size(), 0,
-                              params->texts[n].data(), static_cast<SQLLEN>(v.s.size()), &params->lens[n]);
         break;
+      }
     }
-    if (!SQL_SUCCEEDED(rc)) return Fail("cannot bind " + m_columns[written[n]] + ": " + st.Error());
   }
 
   SQLHSTMT h = st.h;
   SQLRETURN rc = m_pDatabase->Call([h, params] { return SQLExecute(h); });
-  if (m_pDatabase->IsHung()) return Fail(m_pDatabase->GetLastError());
+  if (m_pDatabase->IsHung()) {
+    DropInsert();
+    return Fail(m_pDatabase->GetLastError());
+  }
   if (!SQL_SUCCEEDED(rc)) {
+    // Prepared and bound afresh for the next row, whatever state this left.
     std::string err = "insert failed: " + st.Error();
-    st.Reset();
+    DropInsert();
     return Fail(err);
   }
 

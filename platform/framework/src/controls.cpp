@@ -24,6 +24,9 @@ IMPLEMENT_DYNAMIC(CTreeCtrl, CWnd)
 struct CImageList::Impl {
   QSize size;
   std::vector<QImage> images;
+  // One icon per image, made on first use and shared by every item that shows
+  // it: a long list would otherwise hold a pixmap per row.
+  mutable std::vector<QIcon> icons;
 };
 
 CImageList::CImageList() = default;
@@ -71,6 +74,7 @@ int CImageList::Add(CBitmap* bmp, COLORREF crMask) {
   int first = GetImageCount();
   int w = m_p->size.width();
   for (int x = 0; x + w <= strip.width(); x += w) m_p->images.push_back(strip.copy(x, 0, w, m_p->size.height()));
+  m_p->icons.clear();
   return GetImageCount() > first ? first : -1;
 }
 
@@ -84,11 +88,13 @@ int CImageList::Add(HICON hIcon) {
 int CImageList::Add(const QImage& image) {
   if (!m_p || image.isNull()) return -1;
   m_p->images.push_back(image.scaled(m_p->size).convertToFormat(QImage::Format_ARGB32));
+  m_p->icons.clear();
   return GetImageCount() - 1;
 }
 
 BOOL CImageList::Remove(int n) {
   if (!m_p) return FALSE;
+  m_p->icons.clear();
   if (n == -1) {
     m_p->images.clear();
     return TRUE;
@@ -108,7 +114,10 @@ BOOL CImageList::Draw(CDC* pDC, int n, POINT pt, UINT) {
 
 QIcon CImageList::GetQIcon(int n) const {
   if (n < 0 || n >= GetImageCount()) return QIcon();
-  return QIcon(QPixmap::fromImage(m_p->images[static_cast<size_t>(n)]));
+  if (m_p->icons.size() != m_p->images.size()) m_p->icons.assign(m_p->images.size(), QIcon());
+  QIcon& icon = m_p->icons[static_cast<size_t>(n)];
+  if (icon.isNull()) icon = QIcon(QPixmap::fromImage(m_p->images[static_cast<size_t>(n)]));
+  return icon;
 }
 
 QImage CImageList::GetQImage(int n) const {

@@ -23,6 +23,7 @@
 namespace orlix::db {
 struct Statement;
 struct Worker;
+struct InsertParams;
 struct FieldValue {
   enum Kind { Long, Text, Time };
   Kind kind = Long;
@@ -212,7 +213,8 @@ class CRecordset {
   std::int32_t EnsureConnection();
   std::int32_t RunSelect();
   std::int32_t Prepare(orlix::db::Statement& st, const std::string& sql);
-  std::int32_t PrepareInsert(const std::vector<size_t>& written, std::string& sql);
+  void DropInsert();
+  std::int32_t PrepareInsert(const std::vector<size_t>& written, const Row& row, std::string& sql);
   void LoadCurrent();
   Row StoreFields();
 
@@ -233,6 +235,7 @@ class CRecordset {
   std::string m_strLastError;
   std::unique_ptr<orlix::db::Statement> m_insert;
   std::vector<size_t> m_insertFields;
+  std::shared_ptr<orlix::db::InsertParams> m_insertParams;  // bound to m_insert
   std::unique_ptr<orlix::db::Statement> m_delete;
   std::unique_ptr<orlix::db::Statement> m_lastId;
 };
