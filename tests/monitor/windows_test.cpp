@@ -112,6 +112,21 @@ TEST_F(WindowsTest, TwoPanesOf200Pixels) {
   EXPECT_EQ(List().GetColumnCount(), 2);
 }
 
+// Choosing a node in the tree lists its variables.
+TEST_F(WindowsTest, TreeSelectionShowsTheNode) {
+  CTreeCtrl& tree = m_window.tree->GetTreeCtrl();
+  ASSERT_NE(m_pEnv->GetItem(), nullptr);
+  ASSERT_TRUE(tree.SelectItem(m_pEnv->GetItem()));
+  PumpFor(50);
+  EXPECT_EQ(m_window.pane->m_pCurrentComponent, m_pEnv);
+  ASSERT_EQ(List().GetItemCount(), 6);
+  EXPECT_EQ(List().GetItemText(0, 0).str(), "Ok");
+  ASSERT_TRUE(tree.SelectItem(m_window.doc->m_pRootComponent->GetItem()));
+  PumpFor(50);
+  EXPECT_EQ(m_window.pane->m_pCurrentComponent, m_window.doc->m_pRootComponent);
+  EXPECT_EQ(List().GetItemCount(), 0);
+}
+
 TEST_F(WindowsTest, VariableListWithStatusIcons) {
   for (int i = 0; i < 3; ++i) Answer(orlix::FormatC("1.3.6.1.4.1.9.8.%d.0", i), IntValue(i));
   m_window.doc->NotifyViews(m_pEnv);
