@@ -1,7 +1,29 @@
 #include "monitor/variable_tip.h"
 
+#include <QEvent>
+#include <QObject>
+#include <QWidget>
+
 #include "monitor/resource_monitor.h"
 #include "monitor/snmp_variable.h"
+
+namespace {
+
+// Turns the tip window's loss of activation into WM_ACTIVATE, posted so the
+// window is not destroyed inside its own event.
+class DeactivationWatch : public QObject {
+ public:
+  DeactivationWatch(QWidget* pWidget, HWND hWnd) : QObject(pWidget), m_hWnd(hWnd) {}
+  bool eventFilter(QObject* pObject, QEvent* pEvent) override {
+    if (pEvent->type() == QEvent::WindowDeactivate) ::PostMessage(m_hWnd, WM_ACTIVATE, WA_INACTIVE, 0);
+    return QObject::eventFilter(pObject, pEvent);
+  }
+
+ private:
+  HWND m_hWnd;
+};
+
+}  // namespace
 
 BEGIN_MESSAGE_MAP(CVariableTipDlg, CDialog)
 ON_WM_ERASEBKGND()
@@ -46,6 +68,7 @@ void CVariableTipDlg::DoDataExchange(CDataExchange* pDX) {
 BOOL CVariableTipDlg::OnInitDialog() {
   CDialog::OnInitDialog();
   m_bClosing = FALSE;
+  if (QWidget* pWidget = GetWidget()) pWidget->installEventFilter(new DeactivationWatch(pWidget, GetSafeHwnd()));
   SetWindowPos(nullptr, m_ptAt.x, m_ptAt.y, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
   LOGFONT lf{};
   CFont* pFont = m_staticText.GetFont();

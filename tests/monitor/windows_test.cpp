@@ -216,8 +216,15 @@ TEST_F(WindowsTest, DescriptionTip) {
   m_window.pane->OnDescription();
   ASSERT_TRUE(pTip->IsOpen());
   EXPECT_EQ(pTip->GetTemplateId(), static_cast<UINT>(IDD_VARIABLE_TIP_LARGE));
-  pTip->OnActivate(WA_INACTIVE, nullptr, FALSE);  // another window activated
+  // Another window taking the activation closes it.
+  QWidget* pTipWidget = pTip->GetWidget();
+  ASSERT_NE(pTipWidget, nullptr);
+  pTipWidget->activateWindow();
+  PumpFor(50);
+  m_window.frame->GetTopLevelParent()->GetWidget()->activateWindow();
+  PumpFor(100);
   EXPECT_FALSE(pTip->IsOpen());
+  if (pTip->IsOpen()) pTip->DestroyWindow();
 }
 
 TEST_F(WindowsTest, TabMovesBetweenThePanes) {
