@@ -261,6 +261,20 @@ TEST_F(SampleAppTest, SplitterStartsWithTheInitialPaneWidth) {
   EXPECT_EQ(LeftView(doc)->GetParentFrame(), child);
 }
 
+// A child opened before the main window is on screen still gives its views their
+// real size before their initial update (columns are sized from it).
+TEST_F(SampleAppTest, ViewsMeasureTheirLaidOutSizeInTheirInitialUpdate) {
+  frame->GetWidget()->hide();
+  CSampleDoc* doc = OpenDoc();
+  CRightView* right = RightView(doc);
+  frame->GetWidget()->show();
+  AfxPumpMessages();
+  CRect shown;
+  right->GetClientRect(&shown);
+  EXPECT_GT(shown.Width(), 100);
+  EXPECT_EQ(right->m_cxAtInitialUpdate, shown.Width());
+}
+
 TEST_F(SampleAppTest, StatusBarShowsIdleTextPromptsAndKeyPanes) {
   CStatusBar& sb = frame->m_wndStatusBar;
   ASSERT_EQ(sb.GetCount(), 4);

@@ -9,6 +9,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenuBar>
+#include <QResizeEvent>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QTimer>
@@ -228,6 +229,18 @@ void CollectViews(QWidget* root, std::vector<CView*>& out) {
 }
 }  // namespace
 
+namespace {
+// A frame that is not on screen yet has had no resize events, so its panes still
+// have their creation size. Lay it out top-down now, as showing it would, so that
+// views measure their real size in their initial update.
+void SettleGeometry(QWidget* w) {
+  QResizeEvent ev(w->size(), w->size());
+  QCoreApplication::sendEvent(w, &ev);
+  for (QObject* o : w->children())
+    if (auto* c = qobject_cast<QWidget*>(o); c && !c->isWindow()) SettleGeometry(c);
+}
+}  // namespace
+
 void CFrameWnd::InitialUpdateFrame(CDocument* pDoc, BOOL bMakeVisible) {
   std::vector<CView*> views;
   if (GetClientWidget()) CollectViews(GetClientWidget(), views);
@@ -238,6 +251,7 @@ void CFrameWnd::InitialUpdateFrame(CDocument* pDoc, BOOL bMakeVisible) {
     SetActiveView(first, FALSE);
   }
   if (bMakeVisible) ActivateFrame(-1);
+  if (GetWidget() && !GetWidget()->isVisible()) SettleGeometry(GetWidget());
   for (CView* v : views) {
     QPointer<QWidget> alive = v->GetWidget();
     if (alive) v->OnInitialUpdate();

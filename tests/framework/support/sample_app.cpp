@@ -133,6 +133,7 @@ void CRightView::OnInitialUpdate() {
   ModifyStyle(LVS_TYPEMASK, LVS_REPORT);
   CRect r;
   GetClientRect(&r);
+  m_cxAtInitialUpdate = r.Width();
   list.InsertColumn(0, "Variable Name", LVCFMT_LEFT, 120);
   list.InsertColumn(1, "Value", LVCFMT_LEFT, 120);
   int row = list.InsertItem(0, "Temperature");

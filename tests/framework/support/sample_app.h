@@ -64,6 +64,7 @@ class CRightView : public CListView {
   DECLARE_DYNCREATE(CRightView)
  public:
   std::vector<LPARAM> m_hints;
+  int m_cxAtInitialUpdate = -1;
   void OnInitialUpdate() override;
   void OnUpdate(CView* pSender, LPARAM lHint, CObject* pHint) override { m_hints.push_back(lHint); }
 };
