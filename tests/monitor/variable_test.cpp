@@ -2,8 +2,8 @@
 // windows: the document has no session and no views.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <memory>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -179,10 +179,17 @@ TEST_F(EngineTest, AlertsOnlyOnLeavingOk) {
     }
     std::vector<std::string> kinds;
     for (const auto& line : alerts.lines) {
-      std::smatch m;
-      ASSERT_TRUE(std::regex_match(line, m, std::regex(R"(\[.+\] (Warning|Error) on Alpha : Fan 1 - Fan speed is \d)")))
+      // "[time] Kind on Alpha : Fan 1 - Fan speed is N"
+      const std::string tail = " on Alpha : Fan 1 - Fan speed is ";
+      const auto close = line.find("] ");
+      const auto on = line.find(tail);
+      ASSERT_TRUE(line.size() > 2 && line[0] == '[' && close != std::string::npos && close > 1 &&
+                  on != std::string::npos && on > close + 2 && line.size() == on + tail.size() + 1 &&
+                  std::isdigit(static_cast<unsigned char>(line.back())))
           << line;
-      kinds.push_back(m[1]);
+      const std::string kind = line.substr(close + 2, on - close - 2);
+      ASSERT_TRUE(kind == "Warning" || kind == "Error") << line;
+      kinds.push_back(kind);
     }
     EXPECT_EQ(kinds, c.kinds) << c.steps;
     EXPECT_EQ(pVar->GetStatus(), c.finalStatus) << c.steps;
