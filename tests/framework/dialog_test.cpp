@@ -10,7 +10,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QTemporaryDir>
 
 #include "framework/app.h"
 #include "framework/dialog.h"
@@ -18,6 +17,7 @@
 #include "framework/maskededit.h"
 #include "framework/msgbox.h"
 #include "framework/test_hook.h"
+#include "support/test_application.h"
 
 namespace th = orlix::testhook;
 
@@ -111,16 +111,7 @@ void Press(CWnd& dlg, UINT id) { Button(dlg, id)->click(); }
 
 class DialogTest : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    static QTemporaryDir home;
-    qputenv("ORLIX_HOME", home.path().toUtf8());
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    static int argc = 1;
-    static char arg0[] = "dialog_test";
-    static char* argv[] = {arg0, nullptr};
-    static QApplication* app = new QApplication(argc, argv);  // lives until exit, never torn down
-    (void)app;
-  }
+  static void SetUpTestSuite() { StartTestApplication("dialog_test"); }
   void SetUp() override {
     AfxResetResources();
     AfxRegisterResources(TestResources());

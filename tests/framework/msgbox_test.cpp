@@ -2,11 +2,11 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QTemporaryDir>
 
 #include "framework/app.h"
 #include "framework/msgbox.h"
 #include "framework/test_hook.h"
+#include "support/test_application.h"
 
 namespace th = orlix::testhook;
 
@@ -21,16 +21,7 @@ CWinApp theApp("Orlix");
 
 class MessageBoxTest : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    static QTemporaryDir home;
-    qputenv("ORLIX_HOME", home.path().toUtf8());
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    static int argc = 1;
-    static char arg0[] = "msgbox_test";
-    static char* argv[] = {arg0, nullptr};
-    static QApplication* app = new QApplication(argc, argv);  // lives until exit, never torn down
-    (void)app;
-  }
+  static void SetUpTestSuite() { StartTestApplication("msgbox_test"); }
   void SetUp() override {
     AfxResetResources();
     AfxRegisterResources(Resources());

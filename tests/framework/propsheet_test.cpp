@@ -6,11 +6,11 @@
 #include <QImage>
 #include <QPixmap>
 #include <QLineEdit>
-#include <QTemporaryDir>
 
 #include "framework/app.h"
 #include "framework/propsheet.h"
 #include "framework/test_hook.h"
+#include "support/test_application.h"
 
 namespace th = orlix::testhook;
 
@@ -84,16 +84,7 @@ void Type(CPropertyPage& page, const char* text) {
 
 class PropertySheetTest : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    static QTemporaryDir home;
-    qputenv("ORLIX_HOME", home.path().toUtf8());
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    static int argc = 1;
-    static char arg0[] = "propsheet_test";
-    static char* argv[] = {arg0, nullptr};
-    static QApplication* app = new QApplication(argc, argv);  // lives until exit, never torn down
-    (void)app;
-  }
+  static void SetUpTestSuite() { StartTestApplication("propsheet_test"); }
   void SetUp() override {
     AfxResetResources();
     AfxRegisterResources(Resources());

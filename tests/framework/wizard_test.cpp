@@ -3,10 +3,10 @@
 
 #include <QApplication>
 #include <QLineEdit>
-#include <QTemporaryDir>
 
 #include "framework/propsheet.h"
 #include "framework/test_hook.h"
+#include "support/test_application.h"
 
 namespace th = orlix::testhook;
 
@@ -54,16 +54,7 @@ class CStep : public CPropertyPage {
 
 class WizardTest : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    static QTemporaryDir home;
-    qputenv("ORLIX_HOME", home.path().toUtf8());
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    static int argc = 1;
-    static char arg0[] = "wizard_test";
-    static char* argv[] = {arg0, nullptr};
-    static QApplication* app = new QApplication(argc, argv);  // lives until exit, never torn down
-    (void)app;
-  }
+  static void SetUpTestSuite() { StartTestApplication("wizard_test"); }
   void SetUp() override {
     AfxResetResources();
     AfxRegisterResources(Resources());
