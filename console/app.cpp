@@ -66,12 +66,6 @@ constexpr TrapVarName kTrapVarNames[] = {
     {"1.3.6.1.4.1.1098.104.3.4.0", IDS_TRAPVAR_SECURITY},
 };
 
-// The framework's help requests go to the help layer, owned by the main window.
-void ForwardHelp(const char* file, UINT command, DWORD_PTR data) {
-  CWnd* main = AfxGetMainWnd();
-  orlix::shell::CallHelp(main ? main->GetSafeHwnd() : nullptr, file, command, data);
-}
-
 }  // namespace
 
 ShellStartupCalls& ShellCalls() {
@@ -100,7 +94,6 @@ END_MESSAGE_MAP()
 COrlixApp::COrlixApp() : m_mapTrapVarNames(10) {
   m_pHealthAlertPage = nullptr;
   AfxRegisterResources(ShellResources());
-  AfxSetHelpHandler(&ForwardHelp);
 }
 
 COrlixApp::~COrlixApp() = default;

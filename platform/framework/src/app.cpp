@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "help/help.h"
 #include "registry/registry.h"
 #include "wnd_internal.h"
 
@@ -17,7 +18,6 @@ END_MESSAGE_MAP()
 namespace {
 CWinApp* g_pApp = nullptr;
 AfxHelpCall g_lastHelp;
-AfxHelpHandler g_helpHandler = nullptr;
 // Never destroyed: windows of static objects may outlive main().
 QApplication* g_qtApp = nullptr;
 int g_qtArgc = 1;
@@ -130,14 +130,14 @@ void CWinApp::WinHelp(DWORD_PTR dwData, UINT nCmd) {
 }
 
 const AfxHelpCall& AfxGetLastHelpCall() { return g_lastHelp; }
-void AfxSetHelpHandler(AfxHelpHandler handler) { g_helpHandler = handler; }
 BOOL AfxWinHelp(const char* lpszHelpFile, UINT nCmd, DWORD_PTR dwData) {
   g_lastHelp.file = lpszHelpFile;
   g_lastHelp.command = nCmd;
   g_lastHelp.data = dwData;
   ++g_lastHelp.count;
-  if (g_helpHandler) g_helpHandler(lpszHelpFile, nCmd, dwData);
-  return TRUE;
+  // The main window owns the help viewer, as on the original platform.
+  CWnd* main = AfxGetMainWnd();
+  return ::WinHelp(main ? main->GetSafeHwnd() : nullptr, lpszHelpFile, nCmd, dwData);
 }
 
 // Profile.

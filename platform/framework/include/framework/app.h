@@ -119,8 +119,8 @@ void AfxEnsureQtApplication();
 // Runs the loop until no event is pending (tests).
 void AfxPumpMessages();
 
-// Help requests go to the help layer when one is linked; tests read the last
-// request (file, command, data) through AfxGetLastHelpCall.
+// Help requests go to the help layer; tests read the last request (file,
+// command, data) through AfxGetLastHelpCall.
 struct AfxHelpCall {
   CString file;
   UINT command = 0;
@@ -128,8 +128,6 @@ struct AfxHelpCall {
   int count = 0;  // requests so far in this run
 };
 const AfxHelpCall& AfxGetLastHelpCall();
-using AfxHelpHandler = void (*)(const char* lpszHelpFile, UINT nCmd, DWORD_PTR dwData);
-void AfxSetHelpHandler(AfxHelpHandler handler);
 // Opens the help file at the given command (what CWinApp::WinHelp and the
 // dialogs' Help buttons call).
 BOOL AfxWinHelp(const char* lpszHelpFile, UINT nCmd, DWORD_PTR dwData);
