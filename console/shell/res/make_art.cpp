@@ -1,7 +1,7 @@
 // Draws the console's pictures (start-up, About, wizard pages, tool bar, server
 // images, window icons) and writes them as 8-bit BMP files with a colour table,
 // the form the console's bitmap class reads and builds its palettes from.
-// Build and run with console/res/make_art.sh; the BMP files are committed.
+// Build and run with console/shell/res/make_art.sh; the BMP files are committed.
 #include <QFont>
 #include <QGuiApplication>
 #include <QImage>

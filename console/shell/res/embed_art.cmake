@@ -3,7 +3,7 @@
 # block (after the 14-byte file header) on a 4-byte boundary.
 file(GLOB files RELATIVE ${DIR} ${DIR}/*.bmp)
 list(SORT files)
-set(body "// Generated from console/res by embed_art.cmake.\n#include \"console_art.h\"\n\n")
+set(body "// Generated from console/shell/res by embed_art.cmake.\n#include \"console_art.h\"\n\n")
 set(index 0)
 set(table "")
 foreach(f ${files})
