@@ -153,6 +153,8 @@ struct CListCtrl::Impl : public QWidget {
     report->setUniformRowHeights(true);
     report->setItemsExpandable(false);
     report->setSelectionBehavior(QAbstractItemView::SelectRows);
+    // The icon modes share the report's selection: a click there selects the whole row too.
+    icons->setSelectionBehavior(QAbstractItemView::SelectRows);
     report->setEditTriggers(QAbstractItemView::NoEditTriggers);
     icons->setEditTriggers(QAbstractItemView::NoEditTriggers);
     report->header()->setStretchLastSection(false);
