@@ -5,6 +5,10 @@
 // an enabled item must reach its handler, and a disabled one must not run.
 // Server > Exit, chosen in any window type, ends the event loop.
 #include <QAction>
+#include <QApplication>
+#include <QHeaderView>
+#include <QMdiArea>
+#include <QMouseEvent>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
@@ -312,5 +316,84 @@ std::string KindName(const ::testing::TestParamInfo<Kind>& info) {
 
 INSTANTIATE_TEST_SUITE_P(EveryWindowType, MenuExit, ::testing::Values(kManager, kTraps, kRV3100, kRV5300, kRV6500),
                          KindName);
+
+}  // namespace
+
+namespace {
+
+// How the console's windows look in the running program.
+class ConsoleLooks : public MenuWalk {};
+
+double MeanGrey(const QIcon& icon) {
+  const QImage image = icon.pixmap(32, 32).toImage();
+  double sum = 0;
+  for (int y = 0; y < image.height(); ++y)
+    for (int x = 0; x < image.width(); ++x) sum += qGray(image.pixel(x, y));
+  return image.isNull() ? 0 : sum / (image.width() * image.height());
+}
+
+TEST_F(ConsoleLooks, EveryWindowShowsOurOwnIconAndALightServerManagerIcon) {
+  ConnectAll();
+  const QImage program = m_frame->GetWidget()->windowIcon().pixmap(32, 32).toImage();
+  ASSERT_FALSE(program.isNull());
+  // The Server Manager's icon is a light picture, not a dark square.
+  EXPECT_GT(MeanGrey(m_app->m_pServerListFrame->GetWidget()->windowIcon()), 150.0);
+  // RV6500 windows have no icon of their own: they show the program's.
+  const QIcon rv6500 = ServerFrame(kRV6500)->GetWidget()->windowIcon();
+  ASSERT_FALSE(rv6500.isNull());
+  EXPECT_EQ(rv6500.pixmap(32, 32).toImage(), program);
+  for (Kind kind : {kRV3100, kRV5300})
+    EXPECT_FALSE(ServerFrame(kind)->GetWidget()->windowIcon().isNull()) << kLetters[kind];
+}
+
+TEST_F(ConsoleLooks, ANewServerWindowOpensInsideTheMainWindow) {
+  // A main window smaller than a server window's first size.
+  m_frame->GetMainWindow()->resize(420, 320);
+  AfxPumpMessages();
+  Prepare(kManager);
+  SelectRow(m_manager->GetListCtrl(), 2);
+  ASSERT_TRUE(Choose("&Server", ID_SERVER_CONNECT));
+  QWidget* sub = ServerFrame(kRV6500)->GetWidget();
+  QMdiArea* area = m_frame->GetMdiArea();
+  EXPECT_TRUE(area->viewport()->rect().contains(sub->geometry()))
+      << sub->geometry().x() << "," << sub->geometry().y() << " " << sub->width() << "x" << sub->height() << " in "
+      << area->viewport()->width() << "x" << area->viewport()->height();
+}
+
+TEST_F(ConsoleLooks, TrapManagerColumnsStartAtTheirWidthsAndAUserWidensThem) {
+  CListCtrl& list = TrapsView()->GetListCtrl();
+  QHeaderView* header = list.GetWidget()->findChild<QHeaderView*>();
+  ASSERT_NE(header, nullptr);
+  ASSERT_EQ(header->count(), 3);
+  const int w0 = header->sectionSize(0), w2 = header->sectionSize(2);
+  EXPECT_GT(w0, 20);
+  EXPECT_EQ(w0, w2);  // a third each for Server and Event
+  // Dragging the border after the Event column widens it.
+  Prepare(kTraps);
+  const int edge = header->sectionViewportPosition(2) + w2 - 1;
+  const QPoint from(edge, header->height() / 2), to(edge + 120, header->height() / 2);
+  auto send = [&](QEvent::Type type, QPoint at, Qt::MouseButtons buttons) {
+    QMouseEvent e(type, at, header->viewport()->mapToGlobal(at), Qt::LeftButton, buttons, Qt::NoModifier);
+    QApplication::sendEvent(header->viewport(), &e);
+  };
+  send(QEvent::MouseButtonPress, from, Qt::LeftButton);
+  send(QEvent::MouseMove, to, Qt::LeftButton);
+  send(QEvent::MouseButtonRelease, to, Qt::NoButton);
+  EXPECT_EQ(header->sectionSize(2), w2 + 120);
+  EXPECT_EQ(list.GetColumnWidth(2), w2 + 120);
+}
+
+TEST_F(ConsoleLooks, AboutBoxCreditsMd4AndSaysNothingOfTheCipher) {
+  const DialogTemplate* about = AfxFindDialog(IDD_ABOUTBOX);
+  ASSERT_NE(about, nullptr);
+  bool credit = false;
+  for (const auto& control : about->controls) {
+    const std::string text = control.text ? control.text : "";
+    EXPECT_EQ(text.find("round"), std::string::npos) << text;
+    EXPECT_EQ(text.find("cipher"), std::string::npos) << text;
+    if (text.find("MD4 Message-Digest Algorithm") != std::string::npos) credit = true;
+  }
+  EXPECT_TRUE(credit);
+}
 
 }  // namespace
