@@ -7,6 +7,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QHeaderView>
+#include <QListView>
 #include <QMdiArea>
 #include <QMouseEvent>
 #include <QMainWindow>
@@ -394,6 +395,30 @@ TEST_F(ConsoleLooks, AboutBoxCreditsMd4AndSaysNothingOfTheCipher) {
     if (text.find("MD4 Message-Digest Algorithm") != std::string::npos) credit = true;
   }
   EXPECT_TRUE(credit);
+}
+
+}  // namespace
+
+namespace {
+
+// In the Server Manager's first view, large icons, a click on a server's icon
+// selects it for Connect, Delete and Properties.
+TEST_F(MenuWalk, AClickOnAServerIconSelectsItForConnect) {
+  Prepare(kManager);
+  CListCtrl& list = m_manager->GetListCtrl();
+  SelectRow(list, -1);
+  ASSERT_EQ(list.GetViewType(), DWORD(LVS_ICON));
+  QListView* icons = nullptr;
+  for (QListView* v : list.GetWidget()->findChildren<QListView*>())
+    if (v->isVisible()) icons = v;
+  ASSERT_NE(icons, nullptr);
+  icons->doItemsLayout();
+  const QPoint at = icons->visualRect(icons->model()->index(1, 0)).center();
+  QTest::mouseClick(icons->viewport(), Qt::LeftButton, {}, at);
+  EXPECT_EQ(list.GetSelectedCount(), 1u);
+  EXPECT_EQ(list.GetNextItem(-1, LVNI_SELECTED), 1);
+  ASSERT_TRUE(Choose("&Server", ID_SERVER_CONNECT));
+  EXPECT_NE(ServerFrame(kRV5300), nullptr);
 }
 
 }  // namespace
