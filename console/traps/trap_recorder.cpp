@@ -140,8 +140,10 @@ class TableWriter {
     const std::string connect = m_set.CTrapRecords::GetDefaultConnect();
     orlix::db::DsnFile now = orlix::db::DsnDatabaseFile(connect);
     if (m_set.IsOpen() && now.isFile && !now.SameFile(m_file)) {
-      // Deleted, replaced or moved: the data source now names another file.
+      // Deleted, replaced or moved: the data source now names another file,
+      // whose rows the list is to show once it is open.
       Close();
+      m_fileChanged = true;
     }
     if (m_set.IsOpen()) return true;
     if (now.isFile && !now.exists) {
@@ -225,6 +227,10 @@ class TableWriter {
       m_uncertainBelow = out.removedBelow;
       out.rows.clear();
       return Outage(out);
+    }
+    if (m_fileChanged) {
+      m_fileChanged = false;
+      out.reload = true;
     }
     // The recordset keeps the rows it added; nobody reads them.
     if (m_set.GetRecordCount() > 1024) m_set.Requery();
@@ -326,6 +332,7 @@ class TableWriter {
   CWriterSet m_set;
   std::unique_ptr<CIdSet> m_ids;
   orlix::db::DsnFile m_file;
+  bool m_fileChanged = false;
   std::int32_t m_uncertainId = 0;
   std::vector<TrapRow> m_uncertain;
   std::int32_t m_uncertainBelow = 0;
