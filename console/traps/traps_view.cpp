@@ -33,6 +33,7 @@ IMPLEMENT_DYNCREATE(CTrapsView, CListView)
 
 BEGIN_MESSAGE_MAP(CTrapsView, CListView)
   ON_WM_CREATE()
+  ON_WM_TIMER()
   ON_MESSAGE(WM_TRAP_RESULTS, OnTrapResults)
   ON_COMMAND(ID_TRAPS_DELETE, OnDelete)
   ON_COMMAND(ID_TRAPS_DELETEALL, OnDeleteAll)
@@ -120,8 +121,11 @@ void CTrapsView::AddTrap(const CString& strServer, const CString& strOid, const 
                  std::string(static_cast<const char*>(strEvent), static_cast<size_t>(strEvent.GetLength())));
 }
 
-// Everything the worker did since the last call, applied in one redraw.
+// Everything the worker did since the last call, applied at once. Laying out
+// and drawing a long list costs far more than storing a row: during a burst
+// the list takes the worker's results at once, then at most once per interval.
 LRESULT CTrapsView::OnTrapResults(WPARAM, LPARAM) {
+  if (m_bRedrawHeld) return 0;  // the interval's end takes them
   std::vector<orlix::traps::TrapResult> results = Recorder().TakeResults();
   if (results.empty()) return 0;
   CListCtrl& list = GetListCtrl();
@@ -157,7 +161,16 @@ LRESULT CTrapsView::OnTrapResults(WPARAM, LPARAM) {
   m_nCount = list.GetItemCount();
   SetRedraw(TRUE);
   Invalidate();
+  m_bRedrawHeld = true;
+  SetTimer(kRedrawTimer, kRedrawDelay);
   return 0;
+}
+
+void CTrapsView::OnTimer(UINT_PTR nIDEvent) {
+  if (nIDEvent != kRedrawTimer) return;
+  KillTimer(kRedrawTimer);
+  m_bRedrawHeld = false;
+  OnTrapResults(0, 0);
 }
 
 BOOL CTrapsView::IsRecordingIdle() const { return Recorder().IsIdle(); }

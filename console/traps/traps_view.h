@@ -35,6 +35,7 @@ class CTrapsView : public CListView {
   void OnUpdateDeleteAll(CCmdUI* pCmdUI);
   // What the worker stored or removed, shown in the list.
   LRESULT OnTrapResults(WPARAM wParam, LPARAM lParam);
+  void OnTimer(UINT_PTR nIDEvent);
 
   // Nothing waits for the table and the list shows all the worker did.
   BOOL IsRecordingIdle() const;
@@ -53,4 +54,7 @@ class CTrapsView : public CListView {
   orlix::traps::CTrapRecorder& Recorder() const;
   void StartRecorder();
   int FindRow(LONG nID) const;
+  bool m_bRedrawHeld = false;
+  static constexpr UINT_PTR kRedrawTimer = 1;
+  static constexpr UINT kRedrawDelay = 100;  // ms
 };

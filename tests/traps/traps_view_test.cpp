@@ -289,6 +289,23 @@ TEST_F(TrapFailureTest, LinesWaitForAMissingDataSourceAndAreStoredOnceItExists) 
   EXPECT_EQ(w.ItemIds(), TableIds());
 }
 
+TEST_F(TrapFailureTest, AFullQueueDropsItsOldestLinesAndSaysHowMany) {
+  setenv("ORLIX_TRAP_QUEUE_LIMIT", "5", 1);
+  ::testing::internal::CaptureStderr();
+  {
+    TrapWindow w;  // no data source yet: every line waits
+    for (int i = 0; i < 8; ++i) w.AddNoWait(("line " + std::to_string(i)).c_str());
+    std::string out;
+    ASSERT_EQ(orlix::testing::SetUpSqlite(&out), 0) << out;
+    ASSERT_TRUE(w.Settle());
+    EXPECT_EQ(TableEvents(), (Events{"line 3", "line 4", "line 5", "line 6", "line 7"}));
+    EXPECT_EQ(w.Events(), TableEvents());
+  }
+  std::string err = ::testing::internal::GetCapturedStderr();
+  unsetenv("ORLIX_TRAP_QUEUE_LIMIT");
+  EXPECT_NE(err.find("3 trap line(s) dropped"), std::string::npos) << err;
+}
+
 TEST_F(TrapFailureTest, FailedInsertDeletesNoStoredRow) {
   std::string out, error;
   ASSERT_EQ(orlix::testing::SetUpSqlite(&out), 0) << out;
