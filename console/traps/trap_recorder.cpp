@@ -524,7 +524,8 @@ void CTrapRecorder::Add(std::time_t time, const std::string& server, const std::
   State& s = *m_state;
   std::lock_guard<std::mutex> lock(s.m);
   if (s.quit) {
-    ++s.dropped;
+    std::fprintf(stderr, "Orlix trap log: a trap line arrived during shut-down, not stored (from %s: %s)\n",
+                 server.c_str(), event.c_str());
     return;
   }
   if (s.lines >= s.limit) {
