@@ -52,7 +52,10 @@ std::string UseUserDsnFile() {
   std::string dir = ConfigDir();
   EnsurePrivateDir(dir);
   std::string file = dir + "/odbc.ini";
-  setenv("ODBCINI", file.c_str(), 1);
+  // Set only when it changes: connections open on other threads too, and
+  // they read the environment.
+  const char* now = std::getenv("ODBCINI");
+  if (!now || file != now) setenv("ODBCINI", file.c_str(), 1);
   return file;
 }
 
