@@ -512,6 +512,9 @@ void CTrapRecorder::Start(int maxRecords, std::function<void()> wake) {
   m_state->maxRecords = maxRecords;
   m_state->limit = QueueLimit();
   m_state->wake = std::move(wake);
+  // The environment is set here, on the caller's thread: setting it from the
+  // worker would race with every other thread that reads it.
+  orlix::db::UseUserDsnFile();
   m_state->thread = std::thread(Run, m_state);
 }
 

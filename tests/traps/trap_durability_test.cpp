@@ -247,10 +247,10 @@ TEST_F(TrapOutage, ShutDownStoresWhatWaitsAndReportsWhatItCannot) {
 
   // With the file gone the lines cannot be stored: the exit says so.
   sent_.clear();
+  setenv("ORLIX_TRAP_SHUTDOWN_MS", "500", 1);
   StartConsole(false);
   for (const char* suffix : {"", "-wal", "-shm"}) std::filesystem::remove(file + suffix);
   SendSome("lost ", 3);
-  setenv("ORLIX_TRAP_SHUTDOWN_MS", "500", 1);
   ::testing::internal::CaptureStderr();
   StopConsole();
   std::string err = ::testing::internal::GetCapturedStderr();
