@@ -14,6 +14,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QTest>
+#include <QThread>
 #include <QTimer>
 #include <QToolBar>
 
@@ -183,10 +184,14 @@ class MenuWalk : public ShellTest {
       SelectRow(m_manager->GetListCtrl(), 0);
     } else if (kind == kTraps) {
       CTrapsView* traps = TrapsView();
-      while (traps->GetListCtrl().GetItemCount() < 2) {
+      // Rows are shown once the recorder has stored them.
+      for (int n = traps->GetListCtrl().GetItemCount(); n < 2; ++n)
         traps->AddTrap("Alpha", "1.3.6.1.4.1.1098.9.1.0", "a trap line");
-        traps->FlushPendingRows();
+      for (int i = 0; i < 500 && traps->GetListCtrl().GetItemCount() < 2; ++i) {
+        AfxPumpMessages();
+        QThread::msleep(10);
       }
+      ASSERT_GE(traps->GetListCtrl().GetItemCount(), 2);
       SelectRow(traps->GetListCtrl(), 0);
     }
   }
