@@ -5,6 +5,9 @@
 COrlixApp theApp;
 
 int main(int argc, char** argv) {
+  // The arguments are the console password: out of the process's memory before
+  // the toolkit or any library looks at them.
+  AfxTakeCommandLine(argc, argv);
   WireConsole();
   // The command line is the console password: the arguments after the program
   // name, joined by single blanks (the framework hands it over that way).
