@@ -12,6 +12,8 @@ CSplashWnd::CSplashWnd(CWnd* pParent) : CDialog(IDD_SPLASH, pParent) {
   Create(IDD_SPLASH, pParent);
   SetWindowPos(&CWnd::wndTopMost, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
   SetForegroundWindow();
+  // Start-up runs without returning to the event loop: paint now.
+  UpdateWindow();
 }
 
 CSplashWnd::~CSplashWnd() { DestroyWindow(); }
@@ -29,7 +31,10 @@ BOOL CSplashWnd::OnInitDialog() {
 }
 
 void CSplashWnd::SetStatus(const char* text) {
-  if (m_wndStatus.GetSafeHwnd()) m_wndStatus.SetWindowText(text);
+  if (!m_wndStatus.GetSafeHwnd()) return;
+  m_wndStatus.SetWindowText(text);
+  // The step that follows runs before the event loop would paint the text.
+  m_wndStatus.UpdateWindow();
 }
 
 void CSplashWnd::OnPaint() {

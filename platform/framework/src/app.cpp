@@ -3,12 +3,17 @@
 #include <QApplication>
 #include <QFileInfo>
 #include <QIcon>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "help/help.h"
 #include "registry/registry.h"
+#include "win32/paths.h"
 #include "wnd_internal.h"
 
 IMPLEMENT_DYNAMIC(CWinApp, CCmdTarget)
@@ -68,8 +73,24 @@ const char* AfxGetAppName() { return g_pApp ? g_pApp->m_pszAppName : nullptr; }
 HINSTANCE AfxGetInstanceHandle() { return HandleFromNumber<HINSTANCE>(1); }
 HINSTANCE AfxGetResourceHandle() { return HandleFromNumber<HINSTANCE>(1); }
 
+namespace {
+// The toolkit wants a private runtime folder and complains on every start when
+// the session names none: give it the program's own (under ORLIX_HOME/run when
+// that is set), mode 0700.
+void GiveToolkitARuntimeDir() {
+  const char* xdg = std::getenv("XDG_RUNTIME_DIR");
+  if (xdg && *xdg) return;
+  const std::string dir = orlix::RuntimeDir();
+  if (!orlix::EnsurePrivateDir(dir)) return;
+  struct stat st{};
+  if (stat(dir.c_str(), &st) == 0 && st.st_uid == getuid() && (st.st_mode & 0777) != 0700) chmod(dir.c_str(), 0700);
+  setenv("XDG_RUNTIME_DIR", dir.c_str(), 1);
+}
+}  // namespace
+
 void AfxEnsureQtApplication() {
   if (!QCoreApplication::instance()) {
+    GiveToolkitARuntimeDir();
     g_qtApp = new QApplication(g_qtArgc, g_qtArgv);
     QApplication::setQuitOnLastWindowClosed(false);
   }
@@ -134,6 +155,7 @@ int AfxWinMain(int argc, char** argv) {
   qtArgv[0] = qtArg0.data();
   qtArgv[1] = nullptr;
   if (!QCoreApplication::instance()) {
+    GiveToolkitARuntimeDir();
     g_qtApp = new QApplication(qtArgc, qtArgv);
     QApplication::setQuitOnLastWindowClosed(false);
   }
