@@ -1,5 +1,11 @@
 #include "splash.h"
 
+#include <QEvent>
+#include <QEventLoop>
+#include <QTimer>
+#include <QWidget>
+#include <QWindow>
+
 #include "resource.h"
 
 BEGIN_MESSAGE_MAP(CSplashWnd, CDialog)
@@ -12,8 +18,30 @@ CSplashWnd::CSplashWnd(CWnd* pParent) : CDialog(IDD_SPLASH, pParent) {
   Create(IDD_SPLASH, pParent);
   SetWindowPos(&CWnd::wndTopMost, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
   SetForegroundWindow();
-  // Start-up runs without returning to the event loop: paint now.
+  // Start-up runs without returning to the event loop, so nothing would be seen
+  // until it ends: wait (briefly, no user input) for the window system to map
+  // the window, then paint it now.
+  WaitUntilOnScreen();
   UpdateWindow();
+}
+
+void CSplashWnd::WaitUntilOnScreen() {
+  QWidget* widget = GetWidget();
+  QWindow* handle = widget ? widget->windowHandle() : nullptr;
+  if (!handle || !widget->isVisible() || handle->isExposed()) return;
+  QEventLoop wait;
+  struct ExposeWatch : QObject {
+    QEventLoop* loop;
+    explicit ExposeWatch(QEventLoop* l) : loop(l) {}
+    bool eventFilter(QObject* o, QEvent* e) override {
+      if (e->type() == QEvent::Expose && static_cast<QWindow*>(o)->isExposed()) loop->quit();
+      return false;
+    }
+  } watch(&wait);
+  handle->installEventFilter(&watch);
+  QTimer::singleShot(250, &wait, &QEventLoop::quit);
+  wait.exec(QEventLoop::ExcludeUserInputEvents);
+  handle->removeEventFilter(&watch);
 }
 
 CSplashWnd::~CSplashWnd() { DestroyWindow(); }

@@ -20,9 +20,7 @@
 #include <QScrollBar>
 #include <QSpinBox>
 #include <QTimer>
-#include <QEventLoop>
 #include <QWidget>
-#include <QWindow>
 #include <cerrno>
 #include <cstring>
 #include <unordered_map>
@@ -727,29 +725,7 @@ BOOL CWnd::ShowWindow(int nCmdShow) {
 }
 
 void CWnd::UpdateWindow() {
-  if (!m_pWidget) return;
-  // Paints now, as on the original platform. A window that was just shown is
-  // not on the screen until the window system answers its map: wait for that
-  // (briefly, without user input) so a window shown during a long synchronous
-  // task, a start-up window, is seen at all.
-  QWidget* top = m_pWidget->window();
-  QWindow* handle = top ? top->windowHandle() : nullptr;
-  if (top && top->isVisible() && handle && !handle->isExposed()) {
-    QEventLoop wait;
-    struct ExposeWatch : QObject {
-      QEventLoop* loop;
-      explicit ExposeWatch(QEventLoop* l) : loop(l) {}
-      bool eventFilter(QObject* o, QEvent* e) override {
-        if (e->type() == QEvent::Expose && static_cast<QWindow*>(o)->isExposed()) loop->quit();
-        return false;
-      }
-    } watch(&wait);
-    handle->installEventFilter(&watch);
-    QTimer::singleShot(250, &wait, &QEventLoop::quit);
-    if (!handle->isExposed()) wait.exec(QEventLoop::ExcludeUserInputEvents);
-    handle->removeEventFilter(&watch);
-  }
-  m_pWidget->repaint();
+  if (m_pWidget) m_pWidget->repaint();
 }
 void CWnd::Invalidate(BOOL) {
   if (m_pWidget) {
