@@ -6,6 +6,9 @@
 #include <QImage>
 #include <QPixmap>
 #include <algorithm>
+#include <cstring>
+#include <stdexcept>
+#include <string>
 
 #include "framework/ids.h"
 
@@ -94,7 +97,23 @@ QImage Decode(const ImageResource* r) {
 
 void AfxRegisterResources(const ResourceTable& table) {
   auto& t = Tables();
-  if (std::find(t.begin(), t.end(), &table) == t.end()) t.push_back(&table);
+  if (std::find(t.begin(), t.end(), &table) != t.end()) return;
+  // Lookups take the first table holding an id, so two tables that give one
+  // string id different texts would show whichever came first: refuse the later.
+  for (const ResourceTable* other : t) {
+    for (const StringResource& mine : table.strings) {
+      for (const StringResource& theirs : other->strings) {
+        if (mine.id != theirs.id) continue;
+        const char* a = mine.text ? mine.text : "";
+        const char* b = theirs.text ? theirs.text : "";
+        if (std::strcmp(a, b) == 0) continue;
+        throw std::logic_error("resource table \"" + std::string(table.name ? table.name : "") + "\" gives string " +
+                               std::to_string(mine.id) + " as \"" + a + "\", but table \"" +
+                               std::string(other->name ? other->name : "") + "\" already gives it as \"" + b + "\"");
+      }
+    }
+  }
+  t.push_back(&table);
 }
 
 void AfxResetResources() { Tables().clear(); }
