@@ -138,6 +138,17 @@ class ServerObject final : public QDBusVirtualObject {
     const QString root = QString::fromLatin1(kRootPath);
     const QString path = msg.path();
     const QString member = msg.member();
+    if (msg.interface() == QLatin1String("org.freedesktop.DBus.Introspectable") && member == "Introspect") {
+      QDBusMessage reply = msg.createReply();
+      reply << QStringLiteral(
+                   "<!DOCTYPE node PUBLIC \"-//freedesktop//DTD D-BUS Object Introspection 1.0//EN\" "
+                   "\"http://www.freedesktop.org/standards/dbus/1.0/introspect.dtd\">\n<node>"
+                   "<interface name=\"org.freedesktop.DBus.Introspectable\"><method name=\"Introspect\">"
+                   "<arg name=\"xml_data\" type=\"s\" direction=\"out\"/></method></interface>") +
+                   introspect(path) + QStringLiteral("</node>");
+      conn.send(reply);
+      return true;
+    }
     if (path == root && member == "Abandon") {
       if (msg.isReplyRequired()) conn.send(msg.createReply());
       if (s.objects.empty()) QuitSoon();
@@ -209,7 +220,7 @@ class ServerObject final : public QDBusVirtualObject {
 
   void Invoke(const QDBusMessage& msg, const QDBusConnection& conn, IDispatch* disp) {
     if (msg.signature() != QLatin1String("iqav")) {
-      ReplyError(msg, conn, "org.freedesktop.DBus.Error.InvalidArgs", "Invoke takes (i dispid, q flags, av args)");
+      ReplyError(msg, conn, "org.freedesktop.DBus.Error.InvalidArgs", "Invoke takes (i dispid, q flags, av args), not " + msg.signature());
       return;
     }
     const QVariantList in = msg.arguments();
