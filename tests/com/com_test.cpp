@@ -13,6 +13,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QTimer>
+#include <cstring>
 #include <string>
 
 #include "../registry/home.h"
@@ -579,9 +580,50 @@ TEST_F(ComTest, UsesTheSessionBusTheEnvironmentNames) {
   daemon.waitForFinished(3000);
 }
 
+// A client that goes without releasing its object, and a bus that goes: the
+// server process ends either way.
+TEST_F(ComTest, ServerEndsWhenItsClientOrItsBusVanishes) {
+  RegisterServer();
+  for (bool killBus : {false, true}) {
+    QProcess daemon;
+    daemon.start("dbus-daemon", {"--session", "--nofork", "--print-address=1"});
+    ASSERT_TRUE(daemon.waitForReadyRead(5000));
+    const QByteArray address = daemon.readLine().trimmed();
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("DBUS_SESSION_BUS_ADDRESS", QString::fromUtf8(address));
+    child.setProcessEnvironment(env);
+    child.start(QCoreApplication::applicationFilePath(), {killBus ? "--create-and-wait" : "--create-and-vanish"});
+    ASSERT_TRUE(child.waitForReadyRead(10000));
+    const long pid = child.readLine().trimmed().toLong();
+    ASSERT_GT(pid, 0);
+    EXPECT_FALSE(ProcessGone(pid));
+    if (killBus) daemon.kill();
+    else ASSERT_TRUE(child.waitForFinished(5000));
+    EXPECT_TRUE(WaitUntil([&] { return ProcessGone(pid); }, 5000)) << (killBus ? "bus gone" : "client gone");
+    child.kill();
+    child.waitForFinished(2000);
+    daemon.kill();
+    daemon.waitForFinished(2000);
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc == 2 && (std::strcmp(argv[1], "--create-and-vanish") == 0 || std::strcmp(argv[1], "--create-and-wait") == 0)) {
+    // The client of ServerEndsWhenItsClientOrItsBusVanishes.
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    AfxEnsureQtApplication();
+    AfxOleInit();
+    CTestDriver d;
+    if (!d.CreateDispatch(kServerProgId)) return 2;
+    std::printf("%ld\n", d.LongOf(5));
+    std::fflush(stdout);
+    if (std::strcmp(argv[1], "--create-and-vanish") == 0) _exit(0);
+    sleep(30);
+    _exit(0);
+  }
   ::testing::GTEST_FLAG(catch_exceptions) = true;
   ::testing::InitGoogleTest(&argc, argv);
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");

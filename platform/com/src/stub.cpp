@@ -70,6 +70,15 @@ void ReleaseStub(qulonglong id) {
   }
 }
 
+// The bus went away: nobody can reach our objects any more.
+void BusGone() {
+  ServerState& s = State();
+  std::vector<qulonglong> ids;
+  for (const auto& [id, stub] : s.objects) ids.push_back(id);
+  for (qulonglong id : ids) ReleaseStub(id);
+  QuitSoon();
+}
+
 // A client that left the bus holds nothing any more.
 void ClientGone(const QString& name) {
   ServerState& s = State();
@@ -94,6 +103,12 @@ QString IntrospectDispatch() {
       "<method name=\"Release\"/>"
       "</interface>");
 }
+
+class BusWatch : public QObject {
+  Q_OBJECT
+ public slots:
+  void Disconnected() { BusGone(); }
+};
 
 class ServerObject final : public QDBusVirtualObject {
  public:
@@ -310,6 +325,8 @@ HRESULT Publish() {
   }
   s.watcher = new QDBusServiceWatcher(QString(), bus, QDBusServiceWatcher::WatchForUnregistration);
   QObject::connect(s.watcher, &QDBusServiceWatcher::serviceUnregistered, s.watcher, &ClientGone);
+  bus.connect(QString(), QStringLiteral("/org/freedesktop/DBus/Local"), QStringLiteral("org.freedesktop.DBus.Local"),
+              QStringLiteral("Disconnected"), new BusWatch, SLOT(Disconnected()));
   if (!bus.registerService(name)) {
     std::fprintf(stderr, "com: cannot claim the bus name %s\n", qPrintable(name));
     return E_FAIL;
@@ -358,3 +375,5 @@ ULONG CoReleaseServerProcess() {
   if (s.processRefs) --s.processRefs;
   return s.processRefs;
 }
+
+#include "stub.moc"
