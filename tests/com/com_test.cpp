@@ -345,6 +345,22 @@ TEST_F(ComTest, InProcessModuleAnswersByDispatchIdWithItsOwnState) {
   window.DestroyWindow();
 }
 
+TEST_F(ComTest, InProcessCallInANestedLoopRefusesReentry) {
+  RegisterModule();
+  CTestDriver d, other;
+  ASSERT_TRUE(d.CreateDispatch(kModuleProgId));
+  ASSERT_TRUE(other.CreateDispatch(kModuleProgId));
+  HRESULT same = S_OK, second = E_FAIL;
+  QTimer::singleShot(100, [&] {
+    same = Failure([&] { d.Trap("again", "", ""); });
+    second = Failure([&] { other.Trap("other", "", ""); });
+  });
+  d.Configure(-500);
+  EXPECT_EQ(same, RPC_E_CALL_REJECTED);
+  EXPECT_EQ(second, S_OK);
+  EXPECT_TRUE(d.Trap("after", "", ""));
+}
+
 TEST_F(ComTest, DispatchRefusesWrongCallsWithoutCrashing) {
   RegisterModule();
   CTestDriver d;
@@ -581,7 +597,7 @@ TEST_F(ComTest, UsesTheSessionBusTheEnvironmentNames) {
 }
 
 // While a call runs a nested loop in the server (a modal dialog), the server
-// still answers other calls.
+// still answers other calls, and refuses those that would enter the same object.
 TEST_F(ComTest, ServerAnswersWhileACallRunsANestedLoop) {
   RegisterServer();
   CTestDriver d;
@@ -599,7 +615,9 @@ TEST_F(ComTest, ServerAnswersWhileACallRunsANestedLoop) {
     QDBusMessage m = QDBusMessage::createMethodCall(server, "/org/orlix/com/object/1", "org.orlix.Com.Dispatch", "Invoke");
     m.setArguments({5, QVariant::fromValue<quint16>(DISPATCH_METHOD), QVariantList{}});
     QDBusMessage r = bus.call(m, QDBus::Block, 1000);
-    if (r.type() == QDBusMessage::ReplyMessage && r.arguments().value(0).toInt() == S_OK) answeredAfter = t.elapsed();
+    // Answered at once, and refused: the object is inside a call.
+    if (r.type() == QDBusMessage::ReplyMessage && r.arguments().value(0).toInt() == RPC_E_CALL_REJECTED)
+      answeredAfter = t.elapsed();
   });
   t.start();
   d.Configure(-1500, DISPATCH_NOTIMEOUT);
