@@ -246,6 +246,25 @@ TEST(ComBasics, VariantConversions) {
   }
 }
 
+TEST(ComBasics, CommandLineSwitchesOfAnAutomationStart) {
+  struct Case {
+    const char* line;
+    BOOL embedded, automated;
+  } cases[] = {
+      {"-Embedding", TRUE, FALSE},  {"/Embedding", TRUE, FALSE},  {"/embedding", TRUE, FALSE},
+      {"-Automation", FALSE, TRUE}, {"/AUTOMATION", FALSE, TRUE}, {"Embedding", FALSE, FALSE},
+      {"-Embeddings", FALSE, FALSE}, {"", FALSE, FALSE},           {"/Register -Embedding", TRUE, FALSE},
+  };
+  for (const Case& c : cases) {
+    CWinApp app("switches");
+    AfxSetCommandLine(&app, c.line);
+    CCommandLineInfo info;
+    app.ParseCommandLine(info);
+    EXPECT_EQ(info.m_bRunEmbedded, c.embedded) << c.line;
+    EXPECT_EQ(info.m_bRunAutomated, c.automated) << c.line;
+  }
+}
+
 // ---------------------------------------------------------------- in-process
 
 TEST_F(ComTest, CreationFailuresGiveResultsNotCrashes) {
