@@ -276,6 +276,7 @@ TEST_F(ComTest, CreationFailuresGiveResultsNotCrashes) {
                 ORLIX_NO_EXPORTS);
   RegisterClass("OrlixTest.NoProgram.1", "{00000000-0000-0000-0000-0000000000A3}", "LocalServer32",
                 "/nonexistent/orlix-server");
+  RegisterClass("OrlixTest.NotAServer.1", "{00000000-0000-0000-0000-0000000000A4}", "LocalServer32", "/bin/true");
   SetDefault("OrlixTest.Malformed.1\\CLSID", "{not a class id}");
   struct Case {
     const char* progId;
@@ -284,6 +285,7 @@ TEST_F(ComTest, CreationFailuresGiveResultsNotCrashes) {
       {"OrlixTest.Unknown.1", REGDB_E_CLASSNOTREG},   {"OrlixTest.Missing.1", CO_E_DLLNOTFOUND},
       {"OrlixTest.NoExports.1", CO_E_ERRORINDLL},     {"OrlixTest.NoProgram.1", CO_E_SERVER_EXEC_FAILURE},
       {"OrlixTest.Malformed.1", CO_E_CLASSSTRING},    {"", CO_E_CLASSSTRING},
+      {"OrlixTest.NotAServer.1", CO_E_SERVER_EXEC_FAILURE},
   };
   for (const Case& c : cases) {
     CTestDriver d;
