@@ -473,6 +473,7 @@ TEST_F(ComTest, KilledServerFailsTheNextCallPromptly) {
   ASSERT_TRUE(other.CreateDispatch(kServerProgId));
   const long pid = d.LongOf(5);
   ASSERT_EQ(kill(static_cast<pid_t>(pid), SIGKILL), 0);
+  ASSERT_TRUE(WaitUntil([&] { return ProcessGone(pid); }, 5000));
   QElapsedTimer t;
   t.start();
   EXPECT_EQ(Failure([&] { d.Trap("after", "", ""); }), RPC_E_DISCONNECTED);
