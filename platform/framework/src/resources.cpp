@@ -1,4 +1,5 @@
 #include "framework/resources.h"
+#include "framework/oleauto.h"
 
 #include <QFontMetrics>
 #include <QGuiApplication>
@@ -68,9 +69,15 @@ const ResourceTable& StandardResources() {
   return table;
 }
 
-std::vector<const ResourceTable*>& Tables() {
-  static std::vector<const ResourceTable*> tables;
-  return tables;
+// Each table belongs to the module whose code defines it.
+struct TableEntry {
+  const ResourceTable* table;
+  const AFX_MODULE_STATE* module;
+};
+// Never destroyed: modules unloading at exit still remove their tables.
+std::vector<TableEntry>& Tables() {
+  static auto* tables = new std::vector<TableEntry>;
+  return *tables;
 }
 
 template <typename T, typename F>
@@ -80,8 +87,15 @@ const T* Search(F member, UINT id) {
       if (e.id == id) return &e;
     return nullptr;
   };
-  for (const ResourceTable* t : Tables())
-    if (const T* e = probe(t)) return e;
+  // The active module's tables first, then the program's; never another module's.
+  const AFX_MODULE_STATE* active = AfxGetModuleState();
+  if (active->m_bDLL)
+    for (const TableEntry& t : Tables())
+      if (t.module == active)
+        if (const T* e = probe(t.table)) return e;
+  for (const TableEntry& t : Tables())
+    if (!t.module->m_bDLL)
+      if (const T* e = probe(t.table)) return e;
   return probe(&StandardResources());
 }
 
@@ -97,26 +111,35 @@ QImage Decode(const ImageResource* r) {
 
 void AfxRegisterResources(const ResourceTable& table) {
   auto& t = Tables();
-  if (std::find(t.begin(), t.end(), &table) != t.end()) return;
-  // Lookups take the first table holding an id, so two tables that give one
-  // string id different texts would show whichever came first: refuse the later.
-  for (const ResourceTable* other : t) {
+  if (std::find_if(t.begin(), t.end(), [&](const TableEntry& e) { return e.table == &table; }) != t.end()) return;
+  AFX_MODULE_STATE* module = AfxModuleStateFor(&table);
+  // Lookups take the first table of a module holding an id, so two tables of one
+  // module that give a string id different texts would show whichever came
+  // first: refuse the later. Other modules' tables never meet in a lookup.
+  for (const TableEntry& other : t) {
+    if (other.module != module) continue;
     for (const StringResource& mine : table.strings) {
-      for (const StringResource& theirs : other->strings) {
+      for (const StringResource& theirs : other.table->strings) {
         if (mine.id != theirs.id) continue;
         const char* a = mine.text ? mine.text : "";
         const char* b = theirs.text ? theirs.text : "";
         if (std::strcmp(a, b) == 0) continue;
         throw std::logic_error("resource table \"" + std::string(table.name ? table.name : "") + "\" gives string " +
                                std::to_string(mine.id) + " as \"" + a + "\", but table \"" +
-                               std::string(other->name ? other->name : "") + "\" already gives it as \"" + b + "\"");
+                               std::string(other.table->name ? other.table->name : "") + "\" already gives it as \"" +
+                               b + "\"");
       }
     }
   }
-  t.push_back(&table);
+  t.push_back({&table, module});
 }
 
 void AfxResetResources() { Tables().clear(); }
+
+void AfxRemoveModuleResources(const AFX_MODULE_STATE* module) {
+  auto& t = Tables();
+  t.erase(std::remove_if(t.begin(), t.end(), [&](const TableEntry& e) { return e.module == module; }), t.end());
+}
 
 const char* AfxFindString(UINT id) {
   const StringResource* s = Search<StringResource>(&ResourceTable::strings, id);
