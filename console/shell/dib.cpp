@@ -250,7 +250,9 @@ QImage CDIB::ToImage() const {
 BOOL CDIB::Draw(CDC* pDC, int x, int y, DWORD rop) { return Draw(pDC, x, y, Width(), Height(), 0, 0, rop); }
 
 BOOL CDIB::Draw(CDC* pDC, int xd, int yd, int w, int h, int xs, int ys, DWORD rop) {
-  if (!pDC) return FALSE;
+  // A context that paints nowhere (a client context outside a paint event)
+  // would throw the converted image away: skip the conversion.
+  if (!pDC || !pDC->GetPainter()) return FALSE;
   QImage image = ToImage();
   if (image.isNull()) return FALSE;
   // Only the part of the source rectangle that lies inside the image is drawn.

@@ -1,8 +1,7 @@
 #include "splash.h"
 
-#include <QEvent>
+#include <QCoreApplication>
 #include <QEventLoop>
-#include <QTimer>
 #include <QWidget>
 #include <QWindow>
 
@@ -18,30 +17,20 @@ CSplashWnd::CSplashWnd(CWnd* pParent) : CDialog(IDD_SPLASH, pParent) {
   Create(IDD_SPLASH, pParent);
   SetWindowPos(&CWnd::wndTopMost, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
   SetForegroundWindow();
-  // Start-up runs without returning to the event loop, so nothing would be seen
-  // until it ends: wait (briefly, no user input) for the window system to map
-  // the window, then paint it now.
-  WaitUntilOnScreen();
-  UpdateWindow();
+  ShowProgress();
 }
 
-void CSplashWnd::WaitUntilOnScreen() {
+// Start-up runs without returning to the event loop, so nothing would be seen
+// until it ends. Each step takes what the window system has sent by now (its
+// word that the window is on the screen, above all, which paints the whole
+// window) without waiting for it: start-up goes on meanwhile. True once the
+// window is on the screen.
+bool CSplashWnd::ShowProgress() {
   QWidget* widget = GetWidget();
-  QWindow* handle = widget ? widget->windowHandle() : nullptr;
-  if (!handle || !widget->isVisible() || handle->isExposed()) return;
-  QEventLoop wait;
-  struct ExposeWatch : QObject {
-    QEventLoop* loop;
-    explicit ExposeWatch(QEventLoop* l) : loop(l) {}
-    bool eventFilter(QObject* o, QEvent* e) override {
-      if (e->type() == QEvent::Expose && static_cast<QWindow*>(o)->isExposed()) loop->quit();
-      return false;
-    }
-  } watch(&wait);
-  handle->installEventFilter(&watch);
-  QTimer::singleShot(250, &wait, &QEventLoop::quit);
-  wait.exec(QEventLoop::ExcludeUserInputEvents);
-  handle->removeEventFilter(&watch);
+  if (!widget || !widget->isVisible()) return false;
+  QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+  QWindow* handle = widget->windowHandle();
+  return handle && handle->isExposed();
 }
 
 CSplashWnd::~CSplashWnd() { DestroyWindow(); }
@@ -62,7 +51,7 @@ void CSplashWnd::SetStatus(const char* text) {
   if (!m_wndStatus.GetSafeHwnd()) return;
   m_wndStatus.SetWindowText(text);
   // The step that follows runs before the event loop would paint the text.
-  m_wndStatus.UpdateWindow();
+  if (ShowProgress()) m_wndStatus.UpdateWindow();
 }
 
 void CSplashWnd::OnPaint() {

@@ -24,7 +24,7 @@ class CSplashWnd : public CDialog {
   DECLARE_MESSAGE_MAP()
 
  private:
-  void WaitUntilOnScreen();
+  bool ShowProgress();
 };
 
 class CAboutDlg : public CDialog {

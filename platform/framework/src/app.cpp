@@ -3,12 +3,16 @@
 #include <QApplication>
 #include <QFileInfo>
 #include <QIcon>
+#include <fontconfig/fontconfig.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <clocale>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 #include "framework/oleauto.h"
@@ -109,14 +113,29 @@ void GiveToolkitARuntimeDir() {
   if (stat(dir.c_str(), &st) == 0 && st.st_uid == getuid() && (st.st_mode & 0777) != 0700) chmod(dir.c_str(), 0700);
   setenv("XDG_RUNTIME_DIR", dir.c_str(), 1);
 }
+
+// Reading the system's font configuration is the longest single step before a
+// window can measure its first text: a worker reads it while the toolkit
+// starts, and the toolkit then finds it read. The locale is set first, as the
+// toolkit sets it, and the environment is complete, so the worker reads
+// nothing that changes under it.
+void CreateToolkit(int& argc, char** argv) {
+  GiveToolkitARuntimeDir();
+  std::setlocale(LC_ALL, "");
+  std::thread fonts;
+  try {
+    fonts = std::thread([] { FcInit(); });
+  } catch (const std::system_error&) {
+    // No thread: the toolkit reads the configuration itself.
+  }
+  g_qtApp = new QApplication(argc, argv);
+  if (fonts.joinable()) fonts.join();
+  QApplication::setQuitOnLastWindowClosed(false);
+}
 }  // namespace
 
 void AfxEnsureQtApplication() {
-  if (!QCoreApplication::instance()) {
-    GiveToolkitARuntimeDir();
-    g_qtApp = new QApplication(g_qtArgc, g_qtArgv);
-    QApplication::setQuitOnLastWindowClosed(false);
-  }
+  if (!QCoreApplication::instance()) CreateToolkit(g_qtArgc, g_qtArgv);
 }
 
 void AfxPumpMessages() {
@@ -177,11 +196,7 @@ int AfxWinMain(int argc, char** argv) {
   qtArg0 = taken.program.empty() ? std::string("orlix") : taken.program;
   qtArgv[0] = qtArg0.data();
   qtArgv[1] = nullptr;
-  if (!QCoreApplication::instance()) {
-    GiveToolkitARuntimeDir();
-    g_qtApp = new QApplication(qtArgc, qtArgv);
-    QApplication::setQuitOnLastWindowClosed(false);
-  }
+  if (!QCoreApplication::instance()) CreateToolkit(qtArgc, qtArgv);
   app->m_argc = static_cast<int>(taken.argv.size()) - 1;
   app->m_argv = taken.argv.data();
   // The command line as the original platform hands it over: the text after the program name.

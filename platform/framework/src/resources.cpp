@@ -1,10 +1,12 @@
 #include "framework/resources.h"
 #include "framework/oleauto.h"
 
+#include <QBuffer>
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QIcon>
 #include <QImage>
+#include <QImageReader>
 #include <QPixmap>
 #include <algorithm>
 #include <cstring>
@@ -102,7 +104,17 @@ const T* Search(F member, UINT id) {
 QImage Decode(const ImageResource* r) {
   QImage img;
   if (!r) return img;
-  if (r->data && r->size) img.loadFromData(r->data, static_cast<int>(r->size));
+  if (r->data && r->size >= 2 && r->data[0] == 'B' && r->data[1] == 'M') {
+    // A BMP goes straight to the toolkit's own reader: guessing the format
+    // would load every image plug-in first.
+    QByteArray bytes = QByteArray::fromRawData(reinterpret_cast<const char*>(r->data), static_cast<qsizetype>(r->size));
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer, "bmp");
+    reader.setAutoDetectImageFormat(false);
+    img = reader.read();
+  }
+  if (img.isNull() && r->data && r->size) img.loadFromData(r->data, static_cast<int>(r->size));
   if (img.isNull() && r->path) img.load(QString::fromUtf8(r->path));
   return img;
 }

@@ -23,6 +23,7 @@
 #include <QSpinBox>
 #include <QTimer>
 #include <QWidget>
+#include <QWindow>
 #include <cerrno>
 #include <cstring>
 #include <unordered_map>
@@ -764,9 +765,16 @@ BOOL CWnd::SetWindowPos(const CWnd* pWndInsertAfter, int x, int y, int cx, int c
       if (top) m_dwExStyle |= WS_EX_TOPMOST;
       else m_dwExStyle &= ~WS_EX_TOPMOST;
       if (w->isWindow()) {
-        bool visible = w->isVisible();
-        w->setWindowFlag(Qt::WindowStaysOnTopHint, top);
-        if (visible) w->show();
+        Qt::WindowFlags flags = w->windowFlags();
+        flags.setFlag(Qt::WindowStaysOnTopHint, top);
+        if (QWindow* handle = w->windowHandle(); handle && w->isVisible()) {
+          // The window system takes the new stacking as it stands; changing the
+          // widget's own flags would hide the window and map it anew.
+          w->overrideWindowFlags(flags);
+          handle->setFlags(flags);
+        } else {
+          w->setWindowFlags(flags);
+        }
       }
     } else if (pWndInsertAfter == &wndTop) {
       w->raise();
