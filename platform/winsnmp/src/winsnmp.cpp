@@ -2,6 +2,7 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 
 #include <net-snmp/net-snmp-config.h>
@@ -52,6 +53,8 @@ struct AgentLink {
   std::string community;
   void* sessp = nullptr;
   int sock = -1;
+  std::uint32_t local = 0;  // the socket's own address, read once, at its first reply
+  bool localKnown = false;
   QSocketNotifier* notifier = nullptr;
   QTimer* timer = nullptr;
 };
@@ -189,11 +192,22 @@ void Reschedule(AgentLink* link) {
   link->timer->start(static_cast<int>(ms < 0 ? 0 : ms));
 }
 
+// Reads what the socket holds now, a bounded number of datagrams, so the
+// replies of a burst are handed on together and the windows repaint once for
+// them, not once per reply.
 void ReadSocket(void* sessp, int sock) {
+  constexpr int kMaxPerTurn = 64;
   netsnmp_large_fd_set fds;
   netsnmp_large_fd_set_init(&fds, sock + 1);
-  netsnmp_large_fd_setfd(sock, &fds);
-  snmp_sess_read2(sessp, &fds);
+  for (int i = 0; i < kMaxPerTurn; ++i) {
+    if (i > 0) {
+      pollfd p{sock, POLLIN, 0};
+      if (poll(&p, 1, 0) <= 0 || !(p.revents & POLLIN)) break;
+    }
+    NETSNMP_LARGE_FD_ZERO(&fds);
+    netsnmp_large_fd_setfd(sock, &fds);
+    snmp_sess_read2(sessp, &fds);
+  }
   netsnmp_large_fd_set_cleanup(&fds);
 }
 
@@ -214,9 +228,16 @@ int ResponseCallback(int op, netsnmp_session*, int, netsnmp_pdu* pdu, void* magi
   if (!ConvertResponse(*pdu, &m.pdu)) return 1;
   m.pdu.requestId = request.appRequestId;
   m.src = request.link->agent;
-  sockaddr_in local{};
-  socklen_t len = sizeof local;
-  if (getsockname(request.link->sock, reinterpret_cast<sockaddr*>(&local), &len) == 0) m.dst = local.sin_addr.s_addr;
+  AgentLink* link = request.link;
+  if (!link->localKnown) {
+    sockaddr_in local{};
+    socklen_t len = sizeof local;
+    if (getsockname(link->sock, reinterpret_cast<sockaddr*>(&local), &len) == 0) {
+      link->local = local.sin_addr.s_addr;
+      link->localKnown = true;
+    }
+  }
+  m.dst = link->local;
   m.community = request.link->community;
   Deliver(request.session, std::move(m));
   return 1;
