@@ -184,22 +184,30 @@ void Reschedule(AgentLink* link) {
   netsnmp_large_fd_set_init(&fds, FD_SETSIZE);
   snmp_sess_select_info2(link->sessp, &numfds, &fds, &tv, &block);
   netsnmp_large_fd_set_cleanup(&fds);
+  // A running timer that fires no later than needed is kept: it only makes
+  // net-snmp look for expired requests, and restarting it for every request
+  // and reply would cost more than the walk itself. With nothing outstanding
+  // it runs out once and is then stopped.
   if (block) {
-    link->timer->stop();
+    if (!link->timer->isActive()) return;
+    if (link->timer->remainingTime() <= 0) link->timer->stop();
     return;
   }
   long ms = tv.tv_sec * 1000L + (tv.tv_usec + 999) / 1000;
-  link->timer->start(static_cast<int>(ms < 0 ? 0 : ms));
+  if (ms < 0) ms = 0;
+  if (link->timer->isActive() && link->timer->remainingTime() <= ms) return;
+  link->timer->start(static_cast<int>(ms));
 }
 
-// Reads what the socket holds now, a bounded number of datagrams, so the
-// replies of a burst are handed on together and the windows repaint once for
-// them, not once per reply.
-void ReadSocket(void* sessp, int sock) {
-  constexpr int kMaxPerTurn = 64;
+// Reads one datagram, or with maxDatagrams > 1 what the socket holds now up to
+// that many, so the traps of a burst are handed on together and the windows
+// repaint once for them. A walk has one request out at a time per root, so an
+// agent link reads one: looking for a second would cost a system call for
+// every reply.
+void ReadSocket(void* sessp, int sock, int maxDatagrams = 1) {
   netsnmp_large_fd_set fds;
   netsnmp_large_fd_set_init(&fds, sock + 1);
-  for (int i = 0; i < kMaxPerTurn; ++i) {
+  for (int i = 0; i < maxDatagrams; ++i) {
     if (i > 0) {
       pollfd p{sock, POLLIN, 0};
       if (poll(&p, 1, 0) <= 0 || !(p.revents & POLLIN)) break;
@@ -404,7 +412,7 @@ bool OpenTrapListener() {
   tl.addr = st.trapAddress;
   tl.notifier = new QSocketNotifier(sock, QSocketNotifier::Read);
   QObject::connect(tl.notifier, &QSocketNotifier::activated, [] {
-    if (L().traps.sessp) ReadSocket(L().traps.sessp, L().traps.sock);
+    if (L().traps.sessp) ReadSocket(L().traps.sessp, L().traps.sock, 64);
   });
   return true;
 }
