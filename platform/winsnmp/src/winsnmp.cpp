@@ -176,7 +176,15 @@ void Deliver(Key sessionKey, Message message) {
   if (!PostMessage(s->hwnd, s->msg, 0, 0)) s->queue.pop_back();
 }
 
-void Reschedule(AgentLink* link) {
+// Makes the link's timer fire by the earliest time-out net-snmp waits for.
+// A running timer that fires no later than needed is kept: it only makes
+// net-snmp look for expired requests, and restarting it (or even asking
+// net-snmp) for every request and reply would cost more than the walk itself.
+// A reply never brings a time-out closer, and a new request's comes no sooner
+// than one time-out from now, so both skip the question while the timer runs
+// within that. With nothing outstanding the timer runs out once and stops.
+void Reschedule(AgentLink* link, bool afterSend) {
+  if (link->timer->isActive() && (!afterSend || link->timer->remainingTime() <= L().settings.timeoutMs)) return;
   int numfds = 0;
   int block = 1;
   timeval tv{0, 0};
@@ -184,13 +192,8 @@ void Reschedule(AgentLink* link) {
   netsnmp_large_fd_set_init(&fds, FD_SETSIZE);
   snmp_sess_select_info2(link->sessp, &numfds, &fds, &tv, &block);
   netsnmp_large_fd_set_cleanup(&fds);
-  // A running timer that fires no later than needed is kept: it only makes
-  // net-snmp look for expired requests, and restarting it for every request
-  // and reply would cost more than the walk itself. With nothing outstanding
-  // it runs out once and is then stopped.
   if (block) {
-    if (!link->timer->isActive()) return;
-    if (link->timer->remainingTime() <= 0) link->timer->stop();
+    link->timer->stop();
     return;
   }
   long ms = tv.tv_sec * 1000L + (tv.tv_usec + 999) / 1000;
@@ -359,11 +362,14 @@ AgentLink* OpenLink(Key sessionKey, Session& s, std::uint32_t agent, const std::
   AgentLink* raw = link.get();
   QObject::connect(link->notifier, &QSocketNotifier::activated, [raw] {
     ReadSocket(raw->sessp, raw->sock);
-    Reschedule(raw);
+    Reschedule(raw, false);
+    // The reply's window gets it in this turn of the loop, not the next: a
+    // walk waits for each reply. Last, since the window may close the link.
+    DeliverPostedMessages();
   });
   QObject::connect(link->timer, &QTimer::timeout, [raw] {
     snmp_sess_timeout(raw->sessp);
-    Reschedule(raw);
+    Reschedule(raw, false);
   });
   s.links.push_back(std::move(link));
   return raw;
@@ -810,7 +816,7 @@ SNMPAPI_STATUS SnmpSendMsg(HSNMP_SESSION session, HSNMP_ENTITY srcEntity, HSNMP_
     L().pending.erase(requestKey);
     return Fail(sk, SNMPAPI_TL_UNDELIVERABLE);
   }
-  Reschedule(link);
+  Reschedule(link, true);
   return SNMPAPI_SUCCESS;
 }
 
