@@ -19,6 +19,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "internal.h"
@@ -114,12 +115,14 @@ struct Layer {
   SNMPAPI_STATUS lastError = 0;
   Key nextHandle = 0;
   Key nextRequest = 0;
-  std::map<Key, Session> sessions;
-  std::map<Key, Entity> entities;
-  std::map<Key, Context> contexts;
-  std::map<Key, PduObject> pdus;
-  std::map<Key, VblObject> vbls;
-  std::map<Key, PendingRequest> pending;
+  std::map<Key, Session> sessions;  // in order: traps reach the sessions as they were opened
+  // Handles made and freed for every reply: hashed, so freeing one costs no
+  // walk through an ordered tree.
+  std::unordered_map<Key, Entity> entities;
+  std::unordered_map<Key, Context> contexts;
+  std::unordered_map<Key, PduObject> pdus;
+  std::unordered_map<Key, VblObject> vbls;
+  std::unordered_map<Key, PendingRequest> pending;
   std::map<const netsnmp_transport*, RecvFilter> filters;
   TrapListener traps;
   bool trapWarningShown = false;
