@@ -23,16 +23,21 @@ QRgb IconColour(const CImageList& list, int n) {
   return list.GetQIcon(n).pixmap(16, 16).toImage().pixel(8, 8);
 }
 
+// The offscreen application a test's pixmaps need, for the test's length.
+struct OffscreenApp {
+  OffscreenApp() { qputenv("QT_QPA_PLATFORM", "offscreen"); }
+  int argc = 1;
+  char name[16] = "image_list_test";
+  char* argv[2] = {name, nullptr};
+  QGuiApplication app{argc, argv};
+};
+
 }  // namespace
 
 // An icon handed out before the list changed never stands for another image
 // afterwards: added, removed and cleared images are seen at once.
 TEST(ImageList, IconsFollowTheImagesThroughAddAndRemove) {
-  qputenv("QT_QPA_PLATFORM", "offscreen");
-  int argc = 1;
-  char name[] = "image_list_test";
-  char* argv[] = {name, nullptr};
-  QGuiApplication app(argc, argv);
+  OffscreenApp app;
 
   const QRgb red = qRgb(255, 0, 0), blue = qRgb(0, 0, 255), green = qRgb(0, 255, 0);
   CImageList list;
@@ -66,11 +71,7 @@ TEST(ImageList, IconsFollowTheImagesThroughAddAndRemove) {
 // Lists made from one bitmap (every server window makes its tree's list from
 // the same one) share their images and icons, and still change apart.
 TEST(ImageList, ListsFromOneBitmapShareTheirImagesAndChangeApart) {
-  qputenv("QT_QPA_PLATFORM", "offscreen");
-  int argc = 1;
-  char name[] = "image_list_test";
-  char* argv[] = {name, nullptr};
-  QGuiApplication app(argc, argv);
+  OffscreenApp app;
 
   const QRgb red = qRgb(255, 0, 0), blue = qRgb(0, 0, 255), white = qRgb(255, 255, 255);
   QImage strip(48, 16, QImage::Format_RGB32);

@@ -401,6 +401,16 @@ TEST_F(WindowsTest, EditVariableHelpOpensItsContext) {
 
 namespace {
 
+// A stand-in for the DMI tool in the folder: a script that leaves the marker file.
+bool WriteDmiTool(const std::string& folder, const std::string& marker) {
+  const std::string program = folder + "/ldcm.exe";
+  FILE* f = std::fopen(program.c_str(), "w");
+  if (f == nullptr) return false;
+  std::fprintf(f, "#!/bin/sh\ntouch '%s'\n", marker.c_str());
+  std::fclose(f);
+  return chmod(program.c_str(), 0700) == 0;
+}
+
 // "DMI..." starts the tool named by the registry, by its path and without a
 // shell; a missing value or program gives the one message.
 TEST_F(WindowsTest, DmiToolIsStartedByPath) {
@@ -427,13 +437,8 @@ TEST_F(WindowsTest, DmiToolIsStartedByPath) {
   ASSERT_EQ(orlix::testhook::MessageBoxes().size(), 1u);
   EXPECT_EQ(orlix::testhook::MessageBoxes()[0].text, failed);
 
-  std::string program = folder + "/ldcm.exe";
   std::string marker = dir.path() + "/started";
-  FILE* f = std::fopen(program.c_str(), "w");
-  ASSERT_NE(f, nullptr);
-  std::fprintf(f, "#!/bin/sh\ntouch '%s'\n", marker.c_str());
-  std::fclose(f);
-  chmod(program.c_str(), 0700);
+  ASSERT_TRUE(WriteDmiTool(folder, marker));
   orlix::testhook::ClearMessageBoxes();
   m_window.doc->OnDmi();
   EXPECT_TRUE(orlix::testhook::MessageBoxes().empty());
@@ -449,13 +454,8 @@ TEST_F(WindowsTest, DmiFolderWithEnvironmentReferences) {
   orlix::testkit::TempDir dir("orlix-dmi-expand");
   std::string folder = dir.path() + "/LDCM";
   ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
-  std::string program = folder + "/ldcm.exe";
   std::string marker = dir.path() + "/started";
-  FILE* f = std::fopen(program.c_str(), "w");
-  ASSERT_NE(f, nullptr);
-  std::fprintf(f, "#!/bin/sh\ntouch '%s'\n", marker.c_str());
-  std::fclose(f);
-  chmod(program.c_str(), 0700);
+  ASSERT_TRUE(WriteDmiTool(folder, marker));
   setenv("ORLIX_TEST_LDCM_ROOT", dir.path().c_str(), 1);
 
   struct Case {
