@@ -176,7 +176,7 @@ CSnmpVariable* CServerComponent::AddVariable(UINT nNameId, LPCSTR pszOid, UINT n
 CSnmpVariable* CServerComponent::AttachVariable(CSnmpVariable* pVariable, BOOL bTemplate) {
   if (pVariable == nullptr) return nullptr;
   (bTemplate ? m_listTemplates : m_listVariables).AddTail(pVariable);
-  if (m_pDoc != nullptr) m_pDoc->RegisterVariable(pVariable);
+  if (m_pDoc != nullptr) m_pDoc->m_oidMap.SetAt(pVariable->GetOid(), pVariable);
   return pVariable;
 }
 

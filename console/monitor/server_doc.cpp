@@ -83,7 +83,6 @@ CServerDoc::~CServerDoc() {
   delete m_pRootComponent;
   m_pRootComponent = nullptr;
   m_oidMap.RemoveAll();
-  m_oidIndex.clear();
   m_mapDiskRows.RemoveAll();
   m_mapPhysicalDriveRows.RemoveAll();
   m_mapLogicalDriveRows.RemoveAll();
@@ -126,14 +125,9 @@ int CServerDoc::GetServerType() {
 }
 
 CSnmpVariable* CServerDoc::LookupVariable(const CString& strOid) const {
-  auto it = m_oidIndex.find(strOid.str());
-  return it != m_oidIndex.end() ? it->second : nullptr;
-}
-
-void CServerDoc::RegisterVariable(CSnmpVariable* pVariable) {
-  if (pVariable == nullptr) return;
-  m_oidMap.SetAt(pVariable->GetOid(), pVariable);
-  m_oidIndex[pVariable->GetOid().str()] = pVariable;
+  CObject* pObject = nullptr;
+  if (!m_oidMap.Lookup(strOid, pObject)) return nullptr;
+  return static_cast<CSnmpVariable*>(pObject);
 }
 
 void CServerDoc::NotifyViews(CServerComponent* pComponent) {

@@ -3,9 +3,6 @@
 // countdown. The model documents derive from it and build the tree.
 #pragma once
 
-#include <string>
-#include <unordered_map>
-
 #include <functional>
 #include <map>
 #include <vector>
@@ -83,8 +80,6 @@ class CServerDoc : public CDocument {
   // Server type index of the configured server: 0 RV3100, 1 RV5300, 2 RV6500.
   int GetServerType();
   CSnmpVariable* LookupVariable(const CString& strOid) const;
-  // Enters the variable in the OID map under its OID (the last one wins).
-  void RegisterVariable(CSnmpVariable* pVariable);
 
   // Command handlers.
   void OnScanNow();
@@ -97,9 +92,6 @@ class CServerDoc : public CDocument {
   HSNMP_ENTITY m_hManagerEntity;
   HSNMP_CONTEXT m_hContext;
   CMapStringToOb m_oidMap;                // OID text -> CSnmpVariable*, not owned
-  // The same entries hashed: every reply is looked up, and OID texts share
-  // long prefixes that make an ordered map's comparisons slow.
-  std::unordered_map<std::string, CSnmpVariable*> m_oidIndex;
   CMapStringToOb m_mapDiskRows;           // row key -> CDiskComponent*, not owned
   CMapStringToOb m_mapPhysicalDriveRows;  // row key -> CPhysicalDriveComponent*, not owned
   CMapStringToOb m_mapLogicalDriveRows;   // row key -> CLogicalDriveComponent*, not owned
