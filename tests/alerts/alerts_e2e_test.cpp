@@ -1,6 +1,7 @@
 // End to end: the console as it starts, an RV3100 window polling a real
 // snmpsimd agent, and a variable of that agent going from OK to error. The
 // alert reaches the scheduled, active module once and the unscheduled one not.
+#include <ctime>
 #include <fstream>
 #include <sstream>
 
@@ -67,9 +68,13 @@ TEST_F(AlertEndToEnd, VariableTurningBadReachesTheScheduledActiveModuleOnce) {
   ASSERT_NE(doc, nullptr);
   CSnmpVariable* sensor = doc->LookupVariable(kSensorOid);
   ASSERT_NE(sensor, nullptr);
-  ASSERT_TRUE(PumpUntil([&] { return sensor->HasValue(); }, 20000));
+  ASSERT_TRUE(PumpUntil([&] { return sensor->HasValue() && !doc->IsScanning(); }, 20000));
+  PumpFor(500);
   EXPECT_EQ(sensor->GetStatus(), VARSTATUS_OK);
-  EXPECT_TRUE(Calls("sound", "Trap").empty());
+  // Other variables of the data set raised their own alerts on the first scan.
+  for (const auto& trap : Calls("sound", "Trap"))
+    EXPECT_EQ(trap.args[0].find(sensor->GetName().str()), std::string::npos) << trap.args[0];
+  ClearCalls();
 
   // The agent now reports the sensor failed.
   m_agent.Stop();
@@ -80,7 +85,12 @@ TEST_F(AlertEndToEnd, VariableTurningBadReachesTheScheduledActiveModuleOnce) {
 
   const auto traps = Calls("sound", "Trap");
   ASSERT_EQ(traps.size(), 1u);
-  const std::string line = "[" + std::string(CTime(MondayAt(9, 30)).Format("%c")) + "] Error on Alpha : " +
+  char stamp[64];
+  const std::time_t when = MondayAt(9, 30);
+  std::tm local{};
+  localtime_r(&when, &local);
+  std::strftime(stamp, sizeof stamp, "%c", &local);
+  const std::string line = "[" + std::string(stamp) + "] Error on Alpha : " +
                            sensor->m_pOwner->m_strLabel.str() + " - " + sensor->GetName().str() + " is " +
                            sensor->GetValueText().str();
   EXPECT_EQ(traps[0].args, (std::vector<std::string>{line, "", ""}));
