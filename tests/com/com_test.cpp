@@ -246,6 +246,25 @@ TEST(ComBasics, VariantConversions) {
   }
 }
 
+TEST(ComBasics, CommandLineSwitchesOfAnAutomationStart) {
+  struct Case {
+    const char* line;
+    BOOL embedded, automated;
+  } cases[] = {
+      {"-Embedding", TRUE, FALSE},  {"/Embedding", TRUE, FALSE},  {"/embedding", TRUE, FALSE},
+      {"-Automation", FALSE, TRUE}, {"/AUTOMATION", FALSE, TRUE}, {"Embedding", FALSE, FALSE},
+      {"-Embeddings", FALSE, FALSE}, {"", FALSE, FALSE},           {"/Register -Embedding", TRUE, FALSE},
+  };
+  for (const Case& c : cases) {
+    CWinApp app("switches");
+    AfxSetCommandLine(&app, c.line);
+    CCommandLineInfo info;
+    app.ParseCommandLine(info);
+    EXPECT_EQ(info.m_bRunEmbedded, c.embedded) << c.line;
+    EXPECT_EQ(info.m_bRunAutomated, c.automated) << c.line;
+  }
+}
+
 // ---------------------------------------------------------------- in-process
 
 TEST_F(ComTest, CreationFailuresGiveResultsNotCrashes) {
@@ -343,6 +362,22 @@ TEST_F(ComTest, InProcessModuleAnswersByDispatchIdWithItsOwnState) {
   EXPECT_EQ(dlopen(ORLIX_TEST_MODULE, RTLD_NOW | RTLD_NOLOAD), nullptr);
   EXPECT_STREQ(AfxFindString(1), "string 1 of the program");
   window.DestroyWindow();
+}
+
+TEST_F(ComTest, InProcessCallInANestedLoopRefusesReentry) {
+  RegisterModule();
+  CTestDriver d, other;
+  ASSERT_TRUE(d.CreateDispatch(kModuleProgId));
+  ASSERT_TRUE(other.CreateDispatch(kModuleProgId));
+  HRESULT same = S_OK, second = E_FAIL;
+  QTimer::singleShot(100, [&] {
+    same = Failure([&] { d.Trap("again", "", ""); });
+    second = Failure([&] { other.Trap("other", "", ""); });
+  });
+  d.Configure(-500);
+  EXPECT_EQ(same, RPC_E_CALL_REJECTED);
+  EXPECT_EQ(second, S_OK);
+  EXPECT_TRUE(d.Trap("after", "", ""));
 }
 
 TEST_F(ComTest, DispatchRefusesWrongCallsWithoutCrashing) {
@@ -578,6 +613,36 @@ TEST_F(ComTest, UsesTheSessionBusTheEnvironmentNames) {
   }
   daemon.terminate();
   daemon.waitForFinished(3000);
+}
+
+// While a call runs a nested loop in the server (a modal dialog), the server
+// still answers other calls, and refuses those that would enter the same object.
+TEST_F(ComTest, ServerAnswersWhileACallRunsANestedLoop) {
+  RegisterServer();
+  CTestDriver d;
+  ASSERT_TRUE(d.CreateDispatch(kServerProgId));
+  const long pid = d.LongOf(5);
+  QDBusConnection bus = QDBusConnection::connectToBus(QString::fromUtf8(CoGetBusAddress()), "nested-peer");
+  QString server;
+  for (const QString& name : bus.interface()->registeredServiceNames().value())
+    if (name.startsWith("org.orlix.Com.Server.") && bus.interface()->servicePid(name).value() == static_cast<uint>(pid))
+      server = name;
+  ASSERT_FALSE(server.isEmpty());
+  qint64 answeredAfter = -1;
+  QElapsedTimer t;
+  QTimer::singleShot(300, [&] {
+    QDBusMessage m = QDBusMessage::createMethodCall(server, "/org/orlix/com/object/1", "org.orlix.Com.Dispatch", "Invoke");
+    m.setArguments({5, QVariant::fromValue<quint16>(DISPATCH_METHOD), QVariantList{}});
+    QDBusMessage r = bus.call(m, QDBus::Block, 1000);
+    // Answered at once, and refused: the object is inside a call.
+    if (r.type() == QDBusMessage::ReplyMessage && r.arguments().value(0).toInt() == RPC_E_CALL_REJECTED)
+      answeredAfter = t.elapsed();
+  });
+  t.start();
+  d.Configure(-1500, DISPATCH_NOTIMEOUT);
+  EXPECT_GE(answeredAfter, 250);
+  EXPECT_LT(answeredAfter, 1400);
+  QDBusConnection::disconnectFromBus("nested-peer");
 }
 
 // A client that goes without releasing its object, and a bus that goes: the
