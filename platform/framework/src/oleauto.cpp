@@ -505,7 +505,14 @@ void COleDispatchDriver::InvokeHelperV(DISPID dwDispID, WORD wFlags, VARTYPE vtR
   UINT argErr = 0;
   LPDISPATCH disp = m_lpDispatch;
   disp->AddRef();
-  HRESULT hr = disp->Invoke(dwDispID, IID_NULL, 0, wFlags, &params, &result, &excep, &argErr);
+  HRESULT hr = E_UNEXPECTED;
+  try {
+    hr = disp->Invoke(dwDispID, IID_NULL, 0, wFlags, &params, &result, &excep, &argErr);
+  } catch (...) {
+    // An object outside the framework that throws: an error, not the caller's crash.
+    VariantInit(&result);
+    hr = DISP_E_EXCEPTION;
+  }
   disp->Release();
   freeArgs();
   if (FAILED(hr)) {
