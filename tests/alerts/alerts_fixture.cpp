@@ -81,6 +81,10 @@ void AlertsTest::SetUp() {
   setenv("ORLIX_SNMP_TRAP_ADDRESS", "127.0.0.1", 1);
   setenv("ORLIX_SNMP_TRAP_PORT", std::to_string(orlix::testkit::PickFreeUdpPort({"127.0.0.1"})).c_str(), 1);
   orlix::RegistryReset();
+  // The trap window's data source, set up as scripts/run sets it up (the
+  // console's last run in this process pointed ODBCINI at its own home).
+  unsetenv("ODBCINI");
+  ASSERT_EQ(std::system((std::string(ORLIX_TRAPDSN) + " --sqlite >/dev/null 2>&1").c_str()), 0);
   orlix::testhook::Enable(true);
   orlix::testhook::Reset();
   orlix::ClearRecordedHelpCalls();
