@@ -335,3 +335,14 @@ TEST_F(SondrelDialogTest, IsReadyTable) {
     }
   }
 }
+
+// A picture of the dialog as configured, for a person to look at.
+TEST_F(SondrelDialogTest, Screenshot) {
+  const DWORD fifteen = 15;
+  Store("/usr/share/sounds/orlix/alert.wav", &fifteen);
+  const std::string path = std::string(ORLIX_SCREENSHOT_DIR) + "/sound_trap_module_configuration.png";
+  std::filesystem::create_directories(ORLIX_SCREENSHOT_DIR);
+  bool saved = false;
+  Run([&](CWnd& dlg) { saved = dlg.GetWidget()->window()->grab().save(QString::fromStdString(path), "PNG"); });
+  EXPECT_TRUE(saved) << path;
+}
