@@ -172,7 +172,9 @@ TEST_F(SondrelDialogTest, RefusedInputShowsItsMessageAndSavesNothing) {
     th::Reset();
     bool stillOpen = false;
     UINT focused = 0;
+    HWND dialog = nullptr;
     EXPECT_EQ(Run([&](CWnd& dlg) {
+                dialog = dlg.GetSafeHwnd();
                 Type(dlg, IDC_FILENAME, c.name.c_str());
                 Type(dlg, IDC_INTERVAL, c.interval);
                 Press(dlg, IDOK);
@@ -187,8 +189,9 @@ TEST_F(SondrelDialogTest, RefusedInputShowsItsMessageAndSavesNothing) {
     EXPECT_EQ(th::MessageBoxes()[0].text, c.text);
     if (!c.caption.empty()) {
       EXPECT_EQ(th::MessageBoxes()[0].caption, c.caption);
-      // The module's own boxes: OK only, no icon.
+      // The module's own boxes: OK only, no icon, owned by the dialog.
       EXPECT_EQ(th::MessageBoxes()[0].type, MB_OK);
+      EXPECT_EQ(th::MessageBoxes()[0].owner, dialog);
     }
     if (c.focus) {
       EXPECT_EQ(focused, c.focus);
