@@ -138,17 +138,16 @@ class SondrelModuleTest : public ::testing::Test {
                    a, b, c);
     return r;
   }
-  // Bytes the sound device received since the last call.
+  // Bytes the sound device received since the last call (each play writes
+  // the capture file afresh).
   size_t Played() {
-    const size_t now = std::filesystem::exists(capture_) ? std::filesystem::file_size(capture_) : 0;
-    const size_t fresh = now - seen_;
-    seen_ = now;
-    return fresh;
+    const size_t bytes = std::filesystem::exists(capture_) ? std::filesystem::file_size(capture_) : 0;
+    std::filesystem::remove(capture_);
+    return bytes;
   }
 
   std::filesystem::path dir_;
   std::string capture_, wav_, samples_;
-  size_t seen_ = 0;
 };
 
 }  // namespace
