@@ -227,7 +227,7 @@ class DispatchProxy final : public IDispatch {
     }
     QDBusMessage msg = QDBusMessage::createMethodCall(server_.unique, path_, kDispatchInterface, "Invoke");
     msg.setAutoStartService(false);
-    msg << static_cast<qint32>(id) << static_cast<quint16>(wFlags & ~DISPATCH_NOTIMEOUT) << args;
+    msg << static_cast<qint32>(id) << QVariant::fromValue(static_cast<quint16>(wFlags & ~DISPATCH_NOTIMEOUT)) << args;
     const DWORD timeout = (wFlags & DISPATCH_NOTIMEOUT) ? 0 : EffectiveTimeout();
     QDBusMessage reply;
     HRESULT hr = Guarded([&] { return CallServer(msg, server_.unique, timeout, "iavuay", &reply); });
