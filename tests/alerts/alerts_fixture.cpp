@@ -18,10 +18,8 @@
 #include <sstream>
 
 #include "alerts/alert_dispatch.h"
-#include "alerts/resource_alerts.h"
 #include "alerts/trap_module_driver.h"
-#include "models/models_wiring.h"
-#include "monitor/resource_monitor.h"
+#include "console_wiring.h"
 #include "registry/registry.h"
 #include "resource.h"
 #include "shell_wiring.h"
@@ -90,11 +88,10 @@ void AlertsTest::SetUp() {
   SetVersionQuery(nullptr);
   ResetShellCalls();
   GetShellWiring() = ShellWiring{};
+  WireConsole();
+  // The password gate has tests of its own; here the console just starts.
   GetShellWiring().checkPassword = [](const CString&, const CString&, const BYTE*) -> BOOL { return TRUE; };
   GetShellWiring().loadPasswordKey = [](BYTE* key) { std::fill(key, key + PASSWORD_KEY_SIZE, BYTE(7)); };
-  AfxRegisterResources(MonitorResources());
-  AfxRegisterResources(AlertsResources());
-  WireServerModels(GetShellWiring());
 }
 
 void AlertsTest::TearDown() {
@@ -204,8 +201,14 @@ void ClickWidget(QWidget* w) {
   QTest::mouseClick(w, Qt::LeftButton, {}, w->rect().center());
 }
 
+QAbstractItemView* ListView(CListCtrl& list) {
+  QWidget* w = list.GetWidget();
+  if (auto* view = qobject_cast<QAbstractItemView*>(w)) return view;
+  return w ? w->findChild<QAbstractItemView*>() : nullptr;
+}
+
 void DoubleClickListRow(CListCtrl& list, int row) {
-  auto* view = qobject_cast<QAbstractItemView*>(list.GetWidget());
+  auto* view = ListView(list);
   ASSERT_NE(view, nullptr);
   const QRect r = view->visualRect(view->model()->index(row, 0));
   QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, r.center());

@@ -68,6 +68,8 @@ class AlertsTest : public ::testing::Test {
 std::time_t MondayAt(int hour, int minute = 30);
 // The Qt side of user actions.
 void ClickWidget(QWidget* w);
+class QAbstractItemView;
+QAbstractItemView* ListView(CListCtrl& list);
 void DoubleClickListRow(CListCtrl& list, int row);
 // Presses at `from`, drags through `to` and releases there, as a user's mouse
 // does over a window (the press lands on the child under the point, if any).

@@ -42,7 +42,7 @@ class PageTest : public AlertsTest {
       if (b->property("orlix_sheet_button").toUInt() == id && b->isVisible()) return ClickWidget(b);
   }
   static void ClickRow(CHealthAlertConfigDlg& page, int row) {
-    auto* view = qobject_cast<QAbstractItemView*>(page.m_listModules.GetWidget());
+    auto* view = ListView(page.m_listModules);
     ASSERT_NE(view, nullptr);
     QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(view->model()->index(row, 0)).center());
   }
