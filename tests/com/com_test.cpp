@@ -580,6 +580,34 @@ TEST_F(ComTest, UsesTheSessionBusTheEnvironmentNames) {
   daemon.waitForFinished(3000);
 }
 
+// While a call runs a nested loop in the server (a modal dialog), the server
+// still answers other calls.
+TEST_F(ComTest, ServerAnswersWhileACallRunsANestedLoop) {
+  RegisterServer();
+  CTestDriver d;
+  ASSERT_TRUE(d.CreateDispatch(kServerProgId));
+  const long pid = d.LongOf(5);
+  QDBusConnection bus = QDBusConnection::connectToBus(QString::fromUtf8(CoGetBusAddress()), "nested-peer");
+  QString server;
+  for (const QString& name : bus.interface()->registeredServiceNames().value())
+    if (name.startsWith("org.orlix.Com.Server.") && bus.interface()->servicePid(name).value() == static_cast<uint>(pid))
+      server = name;
+  ASSERT_FALSE(server.isEmpty());
+  qint64 answeredAfter = -1;
+  QElapsedTimer t;
+  QTimer::singleShot(300, [&] {
+    QDBusMessage m = QDBusMessage::createMethodCall(server, "/org/orlix/com/object/1", "org.orlix.Com.Dispatch", "Invoke");
+    m.setArguments({5, QVariant::fromValue<quint16>(DISPATCH_METHOD), QVariantList{}});
+    QDBusMessage r = bus.call(m, QDBus::Block, 1000);
+    if (r.type() == QDBusMessage::ReplyMessage && r.arguments().value(0).toInt() == S_OK) answeredAfter = t.elapsed();
+  });
+  t.start();
+  d.Configure(-1500, DISPATCH_NOTIMEOUT);
+  EXPECT_GE(answeredAfter, 250);
+  EXPECT_LT(answeredAfter, 1400);
+  QDBusConnection::disconnectFromBus("nested-peer");
+}
+
 // A client that goes without releasing its object, and a bus that goes: the
 // server process ends either way.
 TEST_F(ComTest, ServerEndsWhenItsClientOrItsBusVanishes) {

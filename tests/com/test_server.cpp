@@ -3,7 +3,9 @@
 // it registers itself and ends.
 #include <unistd.h>
 
+#include <QEventLoop>
 #include <QThread>
+#include <QTimer>
 
 #include "framework/framework.h"
 
@@ -37,9 +39,15 @@ class CTestServerDoc : public CDocument {
   ~CTestServerDoc() override { AfxOleUnlockApp(); }
   BOOL IsModified() override { return FALSE; }
 
-  // Waits the given milliseconds, as a settings dialog would hold the call.
+  // Holds the call the given milliseconds, as a settings dialog would: blocked
+  // for a positive value, running a nested event loop for a negative one.
   void Configure(long ms) {
     if (ms > 0) QThread::msleep(static_cast<unsigned long>(ms));
+    if (ms < 0) {
+      QEventLoop loop;
+      QTimer::singleShot(static_cast<int>(-ms), &loop, &QEventLoop::quit);
+      loop.exec();
+    }
   }
   BOOL bIsActive() { return TRUE; }
   BOOL Trap(LPCTSTR a, LPCTSTR b, LPCTSTR c) {

@@ -67,8 +67,8 @@ struct Library {
   PFN_DllCanUnloadNow canUnloadNow;  // null: never unloaded
 };
 std::vector<Library>& Libraries() {
-  static std::vector<Library> libs;
-  return libs;
+  static auto* libs = new std::vector<Library>;  // never destroyed: releases at exit still find it
+  return *libs;
 }
 
 HRESULT InprocGetClassObject(REFCLSID clsid, const std::string& path, REFIID riid, void** ppv) {

@@ -41,14 +41,24 @@ const void* MainProgramBase() {
   return base;
 }
 
+// The framework's own shared object is no module.
+const void* FrameworkBase() {
+  static const void* base = [] {
+    Dl_info info{};
+    return dladdr(reinterpret_cast<const void*>(&MainProgramBase), &info) ? info.dli_fbase : nullptr;
+  }();
+  return base;
+}
+
+// Never destroyed: module libraries unloading at exit still find them.
 std::map<const void*, AFX_MODULE_STATE*>& ModuleStates() {
-  static std::map<const void*, AFX_MODULE_STATE*> states;
-  return states;
+  static auto* states = new std::map<const void*, AFX_MODULE_STATE*>;
+  return *states;
 }
 
 std::vector<AFX_MODULE_STATE*>& StateStack() {
-  static std::vector<AFX_MODULE_STATE*> stack;
-  return stack;
+  static auto* stack = new std::vector<AFX_MODULE_STATE*>;
+  return *stack;
 }
 
 BOOL g_bUserCtrl = TRUE;
@@ -67,7 +77,8 @@ AFX_MODULE_STATE* AfxGetAppModuleState() {
 
 AFX_MODULE_STATE* AfxModuleStateFor(const void* lpAddress, BOOL bCreate) {
   Dl_info info{};
-  if (!lpAddress || !dladdr(lpAddress, &info) || !info.dli_fbase || info.dli_fbase == MainProgramBase())
+  if (!lpAddress || !dladdr(lpAddress, &info) || !info.dli_fbase || info.dli_fbase == MainProgramBase() ||
+      info.dli_fbase == FrameworkBase())
     return AfxGetAppModuleState();
   auto& states = ModuleStates();
   auto it = states.find(info.dli_fbase);
