@@ -15,6 +15,7 @@
 #include <QPushButton>
 #include <QTabBar>
 #include <QTest>
+#include <QTreeView>
 
 #include <filesystem>
 #include <fstream>
@@ -194,7 +195,9 @@ class SondrelConsoleTest : public ::testing::Test {
       for (int i = 0; i < page->m_listModules.GetItemCount(); ++i)
         if (page->m_listModules.GetItemText(i, 0) == "Sound") row = i;
       ASSERT_GE(row, 0) << "no Sound row on the page";
-      auto* view = qobject_cast<QAbstractItemView*>(page->m_listModules.GetWidget());
+      // The report view inside the list control.
+      QWidget* list = page->m_listModules.GetWidget();
+      auto* view = list ? list->findChild<QTreeView*>() : nullptr;
       ASSERT_NE(view, nullptr);
       QTest::mouseClick(view->viewport(), Qt::LeftButton, {},
                         view->visualRect(view->model()->index(row, 0)).center());
