@@ -12,6 +12,7 @@
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QProcess>
 #include <QPushButton>
 #include <QTabBar>
 #include <QTest>
@@ -120,14 +121,11 @@ class SondrelConsoleTest : public ::testing::Test {
     fs::remove_all(m_home, ec);
   }
 
-  // Registration as an administrator does it: the library's own export.
+  // Registration as an administrator does it: the registration tool loads the
+  // library and calls its DllRegisterServer.
   static void RegisterModule() {
-    void* lib = dlopen(ORLIX_SONDREL_LIBRARY, RTLD_NOW | RTLD_LOCAL);
-    ASSERT_NE(lib, nullptr) << dlerror();
-    auto reg = reinterpret_cast<PFN_DllRegisterServer>(dlsym(lib, "DllRegisterServer"));
-    ASSERT_NE(reg, nullptr);
-    EXPECT_EQ(reg(), S_OK);
-    dlclose(lib);
+    EXPECT_EQ(QProcess::execute(ORLIX_REGSVR_TOOL, {ORLIX_SONDREL_LIBRARY}), 0);
+    orlix::RegistryReset();  // read the tool's writes afresh
   }
   void Settings(const std::string& filename, DWORD interval) {
     HKEY k = nullptr;
