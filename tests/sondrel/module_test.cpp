@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -284,4 +285,30 @@ TEST_F(SondrelModuleTest, AnswersItsInterfaceAndUnloadsWhenReleased) {
   }
   EXPECT_EQ(canUnload(), S_OK);
   dlclose(lib);
+}
+
+// The version block travels in the library file, where installers read it
+// without loading the library; it says the library registers itself.
+TEST(SondrelLibrary, VersionBlockMarksSelfRegistration) {
+  const std::string command = std::string("objcopy -O binary --only-section=orlix_version ") + ORLIX_SONDREL_LIBRARY +
+                              " /dev/stdout";
+  FILE* pipe = popen(command.c_str(), "r");
+  ASSERT_NE(pipe, nullptr);
+  std::string block;
+  char buf[512];
+  for (size_t n; (n = fread(buf, 1, sizeof buf, pipe)) > 0;) block.append(buf, n);
+  pclose(pipe);
+  std::vector<std::string> texts;
+  for (size_t start = 0; start < block.size();) {
+    const size_t end = block.find('\0', start);
+    if (end == std::string::npos) break;
+    texts.push_back(block.substr(start, end - start));
+    start = end + 1;
+  }
+  ASSERT_EQ(texts.size() % 2, 0u);
+  std::map<std::string, std::string> entries;
+  for (size_t i = 0; i + 1 < texts.size(); i += 2) entries[texts[i]] = texts[i + 1];
+  EXPECT_EQ(entries.count("OLESelfRegister"), 1u);
+  EXPECT_EQ(entries["InternalName"], "Sondrel");
+  EXPECT_EQ(entries["OriginalFilename"], "libsondrel.so");
 }
