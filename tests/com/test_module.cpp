@@ -1,6 +1,9 @@
 // An in-process automation module for the tests: the trap module contract
 // (Configure 1, bIsActive 2, Trap 3) and a few members that show what the
 // module sees from inside.
+#include <QEventLoop>
+#include <QTimer>
+
 #include "framework/framework.h"
 
 namespace {
@@ -44,7 +47,16 @@ class CAutoTestModule : public CCmdTarget {
   }
   ~CAutoTestModule() override { AfxOleUnlockApp(); }
 
-  void Configure(long hWnd) { g_lastConfigure = hWnd; }
+  // A negative value holds the call in a nested loop, as a settings dialog does.
+  void Configure(long hWnd) {
+    if (hWnd < 0) {
+      QEventLoop loop;
+      QTimer::singleShot(static_cast<int>(-hWnd), &loop, &QEventLoop::quit);
+      loop.exec();
+      return;
+    }
+    g_lastConfigure = hWnd;
+  }
   BOOL bIsActive() { return TRUE; }
   BOOL Trap(LPCTSTR a, LPCTSTR b, LPCTSTR c) {
     g_lastTrap = CString(a) + "|" + b + "|" + c;

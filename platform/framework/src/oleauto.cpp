@@ -166,6 +166,9 @@ class CCmdTargetDispatch final : public IDispatch {
                  UINT* argErr) override {
     AFX_MANAGE_STATE(m_pModule);
     if (pResult) VariantInit(pResult);
+    // A call that waits (a dialog's loop) lets events through; none of them may
+    // enter the same object again.
+    if (m_bInCall) return RPC_E_CALL_REJECTED;
     const AFX_DISPMAP_ENTRY* entry = Find(id);
     if (!entry) return DISP_E_MEMBERNOTFOUND;
     if (!(wFlags & (DISPATCH_METHOD | DISPATCH_PROPERTYGET))) return DISP_E_MEMBERNOTFOUND;
@@ -197,6 +200,7 @@ class CCmdTargetDispatch final : public IDispatch {
     result.vt = entry->vt;
     HRESULT hr = S_OK;
     m_pOwner->ExternalAddRef();
+    m_bInCall = true;
     try {
       hr = entry->pfn(m_pOwner, args.data(), &result);
     } catch (COleDispatchException* e) {
@@ -214,6 +218,7 @@ class CCmdTargetDispatch final : public IDispatch {
       FillException(excep, "the object failed", E_FAIL);
       hr = DISP_E_EXCEPTION;
     }
+    m_bInCall = false;
     clearArgs();
     if (entry->vt == VT_EMPTY || FAILED(hr)) {
       if (result.vt != VT_BSTR) result.vt = VT_EMPTY;
@@ -249,6 +254,7 @@ class CCmdTargetDispatch final : public IDispatch {
 
   CCmdTarget* m_pOwner;
   AFX_MODULE_STATE* m_pModule;
+  bool m_bInCall = false;
 };
 
 CCmdTarget::~CCmdTarget() { delete m_pDispatchImpl; }
@@ -502,7 +508,14 @@ void COleDispatchDriver::InvokeHelperV(DISPID dwDispID, WORD wFlags, VARTYPE vtR
   UINT argErr = 0;
   LPDISPATCH disp = m_lpDispatch;
   disp->AddRef();
-  HRESULT hr = disp->Invoke(dwDispID, IID_NULL, 0, wFlags, &params, &result, &excep, &argErr);
+  HRESULT hr = E_UNEXPECTED;
+  try {
+    hr = disp->Invoke(dwDispID, IID_NULL, 0, wFlags, &params, &result, &excep, &argErr);
+  } catch (...) {
+    // An object outside the framework that throws: an error, not the caller's crash.
+    VariantInit(&result);
+    hr = DISP_E_EXCEPTION;
+  }
   disp->Release();
   freeArgs();
   if (FAILED(hr)) {

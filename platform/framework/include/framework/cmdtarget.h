@@ -269,6 +269,9 @@ class CCmdTarget : public CObject {
  public:
   CCmdTarget();
   ~CCmdTarget() override;
+  // A copy is a new object: it has no automation of its own and one reference.
+  CCmdTarget(const CCmdTarget& other) : CObject(other) {}
+  CCmdTarget& operator=(const CCmdTarget&) { return *this; }
 
   // Command routing: nCode CN_COMMAND runs the handler, CN_UPDATE_COMMAND_UI
   // (pExtra a CCmdUI*) runs the update handler. pHandlerInfo non-null only asks
