@@ -323,6 +323,9 @@ BOOL CWnd::SubclassDlgItem(UINT nID, CWnd* pParent) {
   if (CWnd* old = PrimaryFor(found); old && old != this) return FALSE;
   m_pWidget = found;
   m_nID = nID;
+  // The control keeps the style its template gave it, so GetStyle and
+  // ModifyStyle start from that style and not from nothing.
+  if (const QVariant style = found->property("orlix_style"); style.isValid()) m_dwStyle = style.toUInt();
   RegisterWidget(found, this);
   m_hWnd = RegisterWindowTarget(this);
   auto* bridge = new CWndEventBridge(this);
