@@ -207,6 +207,17 @@ class SondrelConsoleTest : public ::testing::Test {
     AfxPumpMessages();
     EXPECT_TRUE(ran);
   }
+  // The loaded module's clock, fixed at `at` (seconds since the epoch).
+  static void UseModuleClock(long long at) {
+    static long long s_at = 0;
+    s_at = at;
+    void* lib = dlopen(ORLIX_SONDREL_LIBRARY, RTLD_NOW | RTLD_NOLOAD);
+    ASSERT_NE(lib, nullptr) << "the module is not loaded";
+    auto set = reinterpret_cast<void (*)(long long (*)())>(dlsym(lib, "SondrelSetTestClock"));
+    ASSERT_NE(set, nullptr);
+    set([]() -> long long { return s_at; });
+    dlclose(lib);
+  }
   size_t Played() {
     const size_t bytes = fs::exists(m_capture) ? fs::file_size(m_capture) : 0;
     fs::remove(m_capture);
@@ -284,10 +295,10 @@ TEST_F(SondrelConsoleTest, PageTestPlaysTheSound) {
 }
 
 namespace {
-// The DPT adapter's sensor state of the RV3100 data set: 5 is Normal, other values an error.
-const char* const kSensorOid = "1.3.6.1.4.1.1597.1.2.1.1.21.0";
+// The console lock of the RV3100 data set: 0 is Locked (OK), 1 Unlocked (a warning).
+const char* const kLockOid = "1.3.6.1.4.1.1098.104.3.4.0";
 
-std::vector<SnmpRecord> Rv3100Data(const std::string& sensorValue) {
+std::vector<SnmpRecord> Rv3100Data(const std::string& lockValue) {
   std::vector<SnmpRecord> records;
   std::ifstream in(std::string(ORLIX_MODELS_DATA_DIR) + "/rv3100.snmprec");
   std::string line;
@@ -296,20 +307,20 @@ std::vector<SnmpRecord> Rv3100Data(const std::string& sensorValue) {
     SnmpRecord r;
     if (!std::getline(fields, r.oid, '|') || !std::getline(fields, r.type, '|') || !std::getline(fields, r.value))
       continue;
-    if (r.oid == kSensorOid) r.value = sensorValue;
+    if (r.oid == kLockOid) r.value = lockValue;
     records.push_back(r);
   }
   return records;
 }
 }  // namespace
 
-// A variable of a real agent turning bad plays the sound once; a second alert
-// inside the interval plays nothing.
+// A variable of a real agent going from OK to warning plays the sound once; a
+// second alert inside the interval plays nothing.
 TEST_F(SondrelConsoleTest, AlertFromAnAgentPlaysOnceWithinTheInterval) {
   const std::uint16_t port = PickFreeUdpPort({"127.0.0.1"});
   ASSERT_NE(port, 0);
   SnmpSimAgent agent;
-  ASSERT_TRUE(agent.Start("127.0.0.1", port, {{"public", Rv3100Data("5")}})) << agent.error();
+  ASSERT_TRUE(agent.Start("127.0.0.1", port, {{"public", Rv3100Data("0")}})) << agent.error();
   setenv("ORLIX_SNMP_AGENT_PORT", std::to_string(port).c_str(), 1);
   setenv("ORLIX_SNMP_TIMEOUT", "1000", 1);
   RegisterModule();
@@ -323,28 +334,34 @@ TEST_F(SondrelConsoleTest, AlertFromAnAgentPlaysOnceWithinTheInterval) {
   POSITION pos = app.m_pRV3100Template ? app.m_pRV3100Template->GetFirstDocPosition() : nullptr;
   auto* doc = pos ? dynamic_cast<CServerDoc*>(app.m_pRV3100Template->GetNextDoc(pos)) : nullptr;
   ASSERT_NE(doc, nullptr);
-  CSnmpVariable* sensor = doc->LookupVariable(kSensorOid);
-  ASSERT_NE(sensor, nullptr);
-  ASSERT_TRUE(PumpUntil([&] { return sensor->HasValue(); }, 20000));
-  EXPECT_EQ(sensor->GetStatus(), VARSTATUS_OK);
-  EXPECT_EQ(Played(), 0u);
+  CSnmpVariable* lock = doc->LookupVariable(kLockOid);
+  ASSERT_NE(lock, nullptr);
+  ASSERT_TRUE(PumpUntil([&] { return lock->HasValue(); }, 20000));
+  EXPECT_EQ(lock->GetStatus(), VARSTATUS_OK);
+  // The first scan's own alerts (other variables of the data set) come and go;
+  // then the module's clock moves on, well past their interval.
+  PumpFor(1000);
+  Played();
+  const long long later = time(nullptr) + 100;
+  UseModuleClock(later);
 
   agent.Stop();
   ASSERT_TRUE(agent.Start("127.0.0.1", port, {{"public", Rv3100Data("1")}})) << agent.error();
   doc->OnScanNow();
-  ASSERT_TRUE(PumpUntil([&] { return sensor->GetStatus() == VARSTATUS_ERROR; }, 20000));
+  ASSERT_TRUE(PumpUntil([&] { return lock->GetStatus() == VARSTATUS_WARNING; }, 20000));
   PumpFor(300);
   EXPECT_EQ(Played(), m_samples.size());
 
-  // Back to normal and bad again within the 25 seconds: a second alert, no sound.
+  // Locked and unlocked again 24 seconds later: a second alert, no sound.
   agent.Stop();
-  ASSERT_TRUE(agent.Start("127.0.0.1", port, {{"public", Rv3100Data("5")}})) << agent.error();
+  ASSERT_TRUE(agent.Start("127.0.0.1", port, {{"public", Rv3100Data("0")}})) << agent.error();
   doc->OnScanNow();
-  ASSERT_TRUE(PumpUntil([&] { return sensor->GetStatus() == VARSTATUS_OK; }, 20000));
+  ASSERT_TRUE(PumpUntil([&] { return lock->GetStatus() == VARSTATUS_OK; }, 20000));
+  UseModuleClock(later + 24);
   agent.Stop();
   ASSERT_TRUE(agent.Start("127.0.0.1", port, {{"public", Rv3100Data("1")}})) << agent.error();
   doc->OnScanNow();
-  ASSERT_TRUE(PumpUntil([&] { return sensor->GetStatus() == VARSTATUS_ERROR; }, 20000));
+  ASSERT_TRUE(PumpUntil([&] { return lock->GetStatus() == VARSTATUS_WARNING; }, 20000));
   PumpFor(300);
   EXPECT_EQ(Played(), 0u);
 }
