@@ -355,6 +355,11 @@ TEST_F(ComTest, InProcessModuleAnswersByDispatchIdWithItsOwnState) {
     EXPECT_EQ(d.LongOf(9), 1);
     // The window handle the program passes names the same window in the module.
     EXPECT_EQ(std::string(d.TextOfLong(7, hwnd)), "Health Alerts");
+    // The module's window handles its messages in the module's state, even
+    // when the program's code sends them.
+    const HWND moduleWnd = HandleFromNumber<HWND>(static_cast<std::uintptr_t>(d.LongOf(10)));
+    EXPECT_EQ(::SendMessage(moduleWnd, WM_USER + 1, 1, 0), 1);
+    EXPECT_STREQ(AfxFindString(1), "string 1 of the program");
     // A second object of the same library: the library's application starts once.
     CTestDriver second;
     ASSERT_TRUE(second.CreateDispatch(kModuleClsid));
@@ -468,6 +473,7 @@ TEST_F(ComTest, KilledServerFailsTheNextCallPromptly) {
   ASSERT_TRUE(other.CreateDispatch(kServerProgId));
   const long pid = d.LongOf(5);
   ASSERT_EQ(kill(static_cast<pid_t>(pid), SIGKILL), 0);
+  ASSERT_TRUE(WaitUntil([&] { return ProcessGone(pid); }, 5000));
   QElapsedTimer t;
   t.start();
   EXPECT_EQ(Failure([&] { d.Trap("after", "", ""); }), RPC_E_DISCONNECTED);
