@@ -17,6 +17,7 @@
 #include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
+#include <QDBusMetaType>
 #include <QDBusMessage>
 #include <QDBusObjectPath>
 #include <QDBusPendingCall>
@@ -234,6 +235,11 @@ std::uintptr_t ConvIdFromPath(const QString& path) {
 HDDEDATA Call(Instance* inst, UINT type, UINT fmt, HCONV conv, HSZ h1, HSZ h2, HDDEDATA data, ULONG_PTR d1,
               ULONG_PTR d2) {
   if (!inst->callback) return nullptr;
+  // Callbacks belong to the thread that initialised the instance.
+  if (QThread::currentThread() != inst->thread) {
+    qWarning("ddeml: callback off its instance's thread dropped");
+    return nullptr;
+  }
   return inst->callback(type, fmt, conv, h1, h2, data, d1, d2);
 }
 
@@ -566,6 +572,7 @@ Outcome Roundtrip(Instance* inst, std::uintptr_t convId, const QString& dest, co
   bool timedOut = false;
   QTimer timer;
   timer.setSingleShot(true);
+  timer.setTimerType(Qt::PreciseTimer);
   QObject::connect(&timer, &QTimer::timeout, &loop, [&] {
     timedOut = true;
     loop.quit();
@@ -641,6 +648,16 @@ HCONV ConnectOne(Instance* inst, const QByteArray& service, const QByteArray& to
   return HandleFromNumber<HCONV>(id);
 }
 
+QByteArrayList ByteArrays(const QVariant& v) {
+  if (v.metaType() == QMetaType::fromType<QDBusArgument>()) {
+    const QDBusArgument arg = v.value<QDBusArgument>();
+    if (arg.currentSignature() != QLatin1String("aay")) return {};
+    return qdbus_cast<QByteArrayList>(arg);
+  }
+  if (v.metaType() == QMetaType::fromType<QByteArrayList>()) return v.value<QByteArrayList>();
+  return {};
+}
+
 // Services to ask in a wildcard connect: every DDE service on the bus, or the named one.
 std::vector<std::pair<QByteArray, QByteArray>> WildPairs(Instance* inst, const QByteArray& service,
                                                          const QByteArray& topic) {
@@ -666,7 +683,7 @@ std::vector<std::pair<QByteArray, QByteArray>> WildPairs(Instance* inst, const Q
     if (!RoundtripServiceCall(inst, self ? inst->unique : d, QStringLiteral("WildConnect"), args, &r, &replier))
       continue;
     if (r.args.size() != 2) continue;
-    QByteArrayList s = r.args[0].value<QByteArrayList>(), t = r.args[1].value<QByteArrayList>();
+    QByteArrayList s = ByteArrays(r.args[0]), t = ByteArrays(r.args[1]);
     for (qsizetype i = 0; i < s.size() && i < t.size(); ++i) pairs.emplace_back(s[i], t[i]);
   }
   return pairs;
@@ -708,12 +725,17 @@ UINT DdeInitializeA(LPDWORD pidInst, PFNCALLBACK pfnCallback, DWORD afCmd, DWORD
   if (!pidInst) return DMLERR_INVALIDPARAMETER;
   if (*pidInst != 0) return FindInstance(*pidInst) ? DMLERR_NO_ERROR : DMLERR_INVALIDPARAMETER;
   if (!QCoreApplication::instance()) return DMLERR_DLL_USAGE;
+  qDBusRegisterMetaType<QByteArrayList>();
   auto inst = std::make_unique<Instance>();
   inst->id = g_nextInstance++;
   inst->callback = pfnCallback;
   inst->thread = QThread::currentThread();
   inst->connName = QStringLiteral("orlix-ddeml-%1-%2").arg(QCoreApplication::applicationPid()).arg(inst->id);
-  inst->conn = std::make_unique<QDBusConnection>(QDBusConnection::connectToBus(QDBusConnection::SessionBus, inst->connName));
+  // The address is read afresh for every instance (the bus library caches its own).
+  const QByteArray address = qgetenv("DBUS_SESSION_BUS_ADDRESS");
+  inst->conn = std::make_unique<QDBusConnection>(
+      address.isEmpty() ? QDBusConnection::connectToBus(QDBusConnection::SessionBus, inst->connName)
+                        : QDBusConnection::connectToBus(QString::fromLatin1(address), inst->connName));
   if (!inst->conn->isConnected()) {
     QDBusConnection::disconnectFromBus(inst->connName);
     return DMLERR_SYS_ERROR;
