@@ -204,14 +204,16 @@ int main(int argc, char** argv) {
   }
   QTimer repeat;
   if (client && !pokeItem.isEmpty()) {
-    QObject::connect(&repeat, &QTimer::timeout, [&] {
+    auto poke = [&] {
       HSZ item = DdeCreateStringHandleA(g_inst, pokeItem.constData(), CP_WINANSI);
       HDDEDATA r = DdeClientTransaction(reinterpret_cast<LPBYTE>(pokeText.data()),
                                         static_cast<DWORD>(pokeText.size() + 1), client, item, CF_TEXT, XTYP_POKE,
                                         5000, nullptr);
       DdeFreeStringHandle(g_inst, item);
       Record(r ? "POKED" : "POKEFAILED");
-    });
+    };
+    QObject::connect(&repeat, &QTimer::timeout, poke);
+    QTimer::singleShot(0, poke);
     repeat.start(repeatMs > 0 ? repeatMs : 100);
   }
   if (!ready.isEmpty()) {

@@ -814,7 +814,8 @@ DWORD DdeQueryStringA(DWORD idInst, HSZ hsz, LPSTR psz, DWORD cchMax, int iCodeP
 }
 
 BOOL DdeFreeStringHandle(DWORD idInst, HSZ hsz) {
-  if (!FindInstance(idInst) || !hsz) return FALSE;
+  // Handles outlive their instance: an owner may free one after DdeUninitialize.
+  if (!hsz) return FALSE;
   return AtomRef(hsz, -1) ? TRUE : FALSE;
 }
 
