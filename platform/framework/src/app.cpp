@@ -372,11 +372,8 @@ BOOL CWinApp::ProcessShellCommand(CCommandLineInfo& r) {
   }
 }
 
-BOOL AfxOleInit() { return TRUE; }
 void AfxEnableControlContainer() {}
 BOOL AfxSocketInit(void*) { return TRUE; }
-void AfxOleLockApp() {}
-void AfxOleUnlockApp() {}
 void AfxPostQuitMessage(int) {
   if (CWnd* w = AfxGetMainWnd()) w->PostMessage(WM_CLOSE);
   else if (QCoreApplication::instance()) QCoreApplication::instance()->quit();

@@ -14,6 +14,7 @@
 // calls the member with the message's arguments unpacked.
 #pragma once
 
+#include "com/com.h"
 #include "framework/geometry.h"
 #include "framework/ids.h"
 #include "framework/object.h"
@@ -260,6 +261,9 @@ class CCmdUI {
   CString m_strText;
 };
 
+struct AFX_DISPMAP;
+class CCmdTargetDispatch;
+
 class CCmdTarget : public CObject {
   DECLARE_DYNAMIC(CCmdTarget)
  public:
@@ -275,9 +279,24 @@ class CCmdTarget : public CObject {
   void EndWaitCursor();
   void RestoreWaitCursor();
 
-  // Automation hooks the documents call; the COM layer gives them meaning.
-  void EnableAutomation() {}
-  virtual void OnFinalRelease() { delete this; }
+  // Automation (framework/oleauto.h). EnableAutomation gives the object an
+  // IDispatch that answers the class's dispatch map; the object then counts
+  // outside references (starting at 1, the creator's) and OnFinalRelease runs
+  // when the count reaches zero. Without it, GetIDispatch gives null.
+  void EnableAutomation();
+  BOOL IsAutomationEnabled() const { return m_pDispatchImpl != nullptr; }
+  // The object's IDispatch; with bAddRef one reference more.
+  IDispatch* GetIDispatch(BOOL bAddRef);
+  static CCmdTarget* FromIDispatch(IDispatch* lpDispatch);
+  ULONG ExternalAddRef();
+  ULONG ExternalRelease();
+  HRESULT ExternalQueryInterface(REFIID iid, void** ppvObj);
+  // Runs when the last outside reference goes; the default deletes the object.
+  virtual void OnFinalRelease();
+  // The dispatch map (DECLARE_DISPATCH_MAP); the base class has none.
+  virtual const AFX_DISPMAP* GetDispatchMap() const;
+  static const AFX_DISPMAP* GetThisDispatchMap();
+  LONG m_dwRef = 1;
 
   // Walks this class's message map and its bases for an entry; null when none.
   const AFX_MSGMAP_ENTRY* FindMessageEntry(UINT nMessage, UINT nCode, UINT nID, int nKind) const;
@@ -287,6 +306,10 @@ class CCmdTarget : public CObject {
  protected:
   static const AFX_MSGMAP* GetThisMessageMap();
   virtual const AFX_MSGMAP* GetMessageMap() const;
+
+ private:
+  friend class CCmdTargetDispatch;
+  CCmdTargetDispatch* m_pDispatchImpl = nullptr;
 };
 
 // The wait cursor while the object lives.
