@@ -9,6 +9,7 @@
 #include <cstring>
 
 
+#include "alerts/alert_dispatch.h"
 #include "app.h"
 #include "monitor/resource_monitor.h"
 #include "monitor/right_hand_view.h"
@@ -105,6 +106,11 @@ void CServerDoc::Serialize(CArchive&) {}
 BOOL CServerDoc::OnNewDocument() { return CDocument::OnNewDocument() ? TRUE : FALSE; }
 
 void CServerDoc::OnCloseDocument() { CDocument::OnCloseDocument(); }
+
+BOOL CServerDoc::CanCloseFrame(CFrameWnd* pFrame) {
+  if (orlix::alerts::DeferClose(this, pFrame)) return FALSE;
+  return CDocument::CanCloseFrame(pFrame);
+}
 
 void CServerDoc::BuildTree(CServerTreeView*) {}
 
