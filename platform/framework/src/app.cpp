@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "framework/oleauto.h"
 #include "help/help.h"
 #include "registry/registry.h"
 #include "wnd_internal.h"
@@ -17,6 +18,7 @@ END_MESSAGE_MAP()
 
 namespace {
 CWinApp* g_pApp = nullptr;
+
 AfxHelpCall g_lastHelp;
 // Never destroyed: windows of static objects may outlive main().
 QApplication* g_qtApp = nullptr;
@@ -36,7 +38,11 @@ struct CWinApp::AppImpl {
 };
 
 CWinApp::CWinApp(const char* lpszAppName) : m_pAppImpl(new AppImpl) {
-  g_pApp = this;
+  // A module library's application object belongs to its module; the
+  // program's is the process's.
+  AFX_MODULE_STATE* state = AfxModuleStateFor(this, TRUE);
+  state->m_pCurrentWinApp = this;
+  if (!state->m_bDLL) g_pApp = this;
   if (lpszAppName) {
     m_pAppImpl->appName = lpszAppName;
     m_pszAppName = m_pAppImpl->appName.c_str();
@@ -46,12 +52,28 @@ CWinApp::CWinApp(const char* lpszAppName) : m_pAppImpl(new AppImpl) {
 
 CWinApp::~CWinApp() {
   if (g_pApp == this) g_pApp = nullptr;
+  AFX_MODULE_STATE* state = AfxModuleStateFor(this);
+  if (state->m_pCurrentWinApp == this) state->m_pCurrentWinApp = nullptr;
+  if (AfxGetAppModuleState()->m_pCurrentWinApp == this) AfxGetAppModuleState()->m_pCurrentWinApp = nullptr;
   delete m_pAppImpl;
 }
 
-CWinApp* AfxGetApp() { return g_pApp; }
-CWnd* AfxGetMainWnd() { return g_pApp ? g_pApp->m_pMainWnd : nullptr; }
-const char* AfxGetAppName() { return g_pApp ? g_pApp->m_pszAppName : nullptr; }
+// Inside a module library's code, its own application object.
+CWinApp* AfxGetApp() {
+  AFX_MODULE_STATE* state = AfxGetModuleState();
+  if (state->m_bDLL && state->m_pCurrentWinApp) return state->m_pCurrentWinApp;
+  return g_pApp;
+}
+// A module's windows are owned by the program's main window unless it has its own.
+CWnd* AfxGetMainWnd() {
+  CWinApp* app = AfxGetApp();
+  if (app && app->m_pMainWnd) return app->m_pMainWnd;
+  return g_pApp ? g_pApp->m_pMainWnd : nullptr;
+}
+const char* AfxGetAppName() {
+  CWinApp* app = AfxGetApp();
+  return app ? app->m_pszAppName : nullptr;
+}
 HINSTANCE AfxGetInstanceHandle() { return HandleFromNumber<HINSTANCE>(1); }
 HINSTANCE AfxGetResourceHandle() { return HandleFromNumber<HINSTANCE>(1); }
 
@@ -114,7 +136,7 @@ int AfxWinMain(int argc, char** argv) {
 }
 
 int CWinApp::Run() {
-  if (!m_pMainWnd) return 0;
+  if (!m_pMainWnd && !AfxOleIsServing()) return 0;
   return QCoreApplication::exec();
 }
 
@@ -359,7 +381,11 @@ void CWinApp::ParseCommandLine(CCommandLineInfo& rCmdInfo) {
 }
 
 BOOL CWinApp::ProcessShellCommand(CCommandLineInfo& r) {
-  if (r.m_bRunEmbedded || r.m_bRunAutomated) return TRUE;
+  if (r.m_bRunEmbedded || r.m_bRunAutomated) {
+    // Started for automation: the program lives while its objects do.
+    AfxOleSetUserCtrl(FALSE);
+    return TRUE;
+  }
   switch (r.m_nShellCommand) {
     case CCommandLineInfo::FileNothing: return TRUE;
     case CCommandLineInfo::FileNew:

@@ -1,4 +1,5 @@
 #include "framework/resources.h"
+#include "framework/oleauto.h"
 
 #include <QFontMetrics>
 #include <QGuiApplication>
@@ -65,8 +66,13 @@ const ResourceTable& StandardResources() {
   return table;
 }
 
-std::vector<const ResourceTable*>& Tables() {
-  static std::vector<const ResourceTable*> tables;
+// Each table belongs to the module whose code defines it.
+struct TableEntry {
+  const ResourceTable* table;
+  const AFX_MODULE_STATE* module;
+};
+std::vector<TableEntry>& Tables() {
+  static std::vector<TableEntry> tables;
   return tables;
 }
 
@@ -77,8 +83,15 @@ const T* Search(F member, UINT id) {
       if (e.id == id) return &e;
     return nullptr;
   };
-  for (const ResourceTable* t : Tables())
-    if (const T* e = probe(t)) return e;
+  // The active module's tables first, then the program's; never another module's.
+  const AFX_MODULE_STATE* active = AfxGetModuleState();
+  if (active->m_bDLL)
+    for (const TableEntry& t : Tables())
+      if (t.module == active)
+        if (const T* e = probe(t.table)) return e;
+  for (const TableEntry& t : Tables())
+    if (!t.module->m_bDLL)
+      if (const T* e = probe(t.table)) return e;
   return probe(&StandardResources());
 }
 
@@ -94,10 +107,16 @@ QImage Decode(const ImageResource* r) {
 
 void AfxRegisterResources(const ResourceTable& table) {
   auto& t = Tables();
-  if (std::find(t.begin(), t.end(), &table) == t.end()) t.push_back(&table);
+  if (std::find_if(t.begin(), t.end(), [&](const TableEntry& e) { return e.table == &table; }) == t.end())
+    t.push_back({&table, AfxModuleStateFor(&table)});
 }
 
 void AfxResetResources() { Tables().clear(); }
+
+void AfxRemoveModuleResources(const AFX_MODULE_STATE* module) {
+  auto& t = Tables();
+  t.erase(std::remove_if(t.begin(), t.end(), [&](const TableEntry& e) { return e.module == module; }), t.end());
+}
 
 const char* AfxFindString(UINT id) {
   const StringResource* s = Search<StringResource>(&ResourceTable::strings, id);

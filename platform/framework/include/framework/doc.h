@@ -51,6 +51,8 @@ class CDocument : public CCmdTarget {
   virtual BOOL OnSaveDocument(const char* lpszPathName);
   // Destroys the document's frames (with their views) and then the document.
   virtual void OnCloseDocument();
+  // An automation document closes when its last outside reference goes.
+  void OnFinalRelease() override;
   virtual void DeleteContents() {}
   virtual BOOL SaveModified();
   virtual BOOL CanCloseFrame(CFrameWnd* pFrame);

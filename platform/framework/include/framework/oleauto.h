@@ -68,6 +68,9 @@ struct ResourceTable;
 
 struct AFX_MODULE_STATE {
   explicit AFX_MODULE_STATE(const void* hModule, const char* lpszPath, BOOL bDLL);
+  ~AFX_MODULE_STATE();
+  AFX_MODULE_STATE(const AFX_MODULE_STATE&) = delete;
+  AFX_MODULE_STATE& operator=(const AFX_MODULE_STATE&) = delete;
   const void* m_hModule;     // base address of the shared object
   CString m_strModulePath;   // its file
   BOOL m_bDLL;               // a library module, not the program
@@ -75,22 +78,35 @@ struct AFX_MODULE_STATE {
   BOOL m_bInitDone = FALSE;  // InitInstance ran (library modules)
   const char* m_lpszCurrentAppName = nullptr;
   LONG m_nObjectCount = 0;   // automation objects alive and lock count (AfxOleLockApp)
+  LONG m_nFactoryRefs = 0;   // class factories held by clients
   COleObjectFactory* m_pFactoryFirst = nullptr;
   std::vector<const ResourceTable*> m_resourceTables;
 };
 
-// The state of the shared object containing the address (the program's when the
-// address lies in no shared object, e.g. on the stack or the heap).
-AFX_MODULE_STATE* AfxModuleStateFor(const void* lpAddress);
+// The state of the shared object containing the address. Only module libraries
+// have a state of their own: a shared object gets one when it makes an
+// application object or a class factory, or uses AfxGetStaticModuleState
+// (bCreate). Everything else (the program, the platform libraries, an address
+// on the stack or the heap) has the program's state.
+AFX_MODULE_STATE* AfxModuleStateFor(const void* lpAddress, BOOL bCreate = FALSE);
 // The program's state.
 AFX_MODULE_STATE* AfxGetAppModuleState();
 // The active state.
 AFX_MODULE_STATE* AfxGetModuleState();
+// Notes a shared object's unloading: its state, tables and application go.
+struct AfxModuleGuard {
+  AfxModuleGuard();
+  ~AfxModuleGuard();
+  AfxModuleGuard(const AfxModuleGuard&) = delete;
+  AfxModuleGuard& operator=(const AfxModuleGuard&) = delete;
+};
+// One per shared object (hidden), destroyed when that object is unloaded.
+__attribute__((visibility("hidden"))) inline AfxModuleGuard g_afxModuleGuard;
+
 // The state of the shared object this is compiled into (one per shared object:
 // a hidden inline function has one copy per shared object).
 __attribute__((visibility("hidden"))) inline AFX_MODULE_STATE* AfxGetStaticModuleState() {
-  static const char anchor = 0;
-  return AfxModuleStateFor(&anchor);
+  return AfxModuleStateFor(&g_afxModuleGuard, TRUE);
 }
 
 // Makes a state active for the rest of the scope.
@@ -371,6 +387,9 @@ void AfxOleUnlockApp();
 BOOL AfxOleCanExitApp();
 void AfxOleSetUserCtrl(BOOL bUserCtrl);
 BOOL AfxOleGetUserCtrl();
+// TRUE once the program registered a class factory as running (it then runs its
+// message loop without a main window until its objects go).
+BOOL AfxOleIsServing();
 
 // Helpers for an in-process library's exports (see the top of this file).
 HRESULT AfxDllGetClassObject(REFCLSID rclsid, REFIID riid, LPVOID* ppv);
