@@ -20,6 +20,7 @@ const char* const kConnectionName = "orlix-com";
 
 struct BusState {
   bool tried = false;
+  bool cleanupRegistered = false;
   bool connected = false;
   QString address;
   QProcess* daemon = nullptr;
@@ -89,7 +90,8 @@ QDBusConnection Bus(bool bStartPrivate) {
     if (c.isConnected()) {
       s.connected = true;
       s.address = address;
-      qAddPostRoutine(Shutdown);
+      if (!s.cleanupRegistered) qAddPostRoutine(Shutdown);
+      s.cleanupRegistered = true;
       return c;
     }
     QDBusConnection::disconnectFromBus(kConnectionName);
@@ -109,7 +111,8 @@ QDBusConnection Bus(bool bStartPrivate) {
   qputenv("DBUS_SESSION_BUS_ADDRESS", address.toUtf8());
   s.connected = true;
   s.address = address;
-  qAddPostRoutine(Shutdown);
+  if (!s.cleanupRegistered) qAddPostRoutine(Shutdown);
+  s.cleanupRegistered = true;
   return c;
 }
 

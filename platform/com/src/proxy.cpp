@@ -115,6 +115,7 @@ HRESULT CallServer(const QDBusMessage& msg, const QString& unique, DWORD timeout
       return NameHasOwner(bus, unique) ? RPC_E_TIMEOUT : RPC_E_DISCONNECTED;
     if (err == "org.freedesktop.DBus.Error.UnknownObject" || err == "org.freedesktop.DBus.Error.UnknownMethod")
       return CO_E_OBJNOTCONNECTED;
+    std::fprintf(stderr, "com: the server answered %s: %s\n", qPrintable(err), qPrintable(r.errorMessage()));
     return RPC_E_SERVERFAULT;
   }
   if (r.type() != QDBusMessage::ReplyMessage) return RPC_E_INVALID_DATA;
@@ -227,7 +228,7 @@ class DispatchProxy final : public IDispatch {
     }
     QDBusMessage msg = QDBusMessage::createMethodCall(server_.unique, path_, kDispatchInterface, "Invoke");
     msg.setAutoStartService(false);
-    msg << static_cast<qint32>(id) << static_cast<quint16>(wFlags & ~DISPATCH_NOTIMEOUT) << args;
+    msg << static_cast<qint32>(id) << QVariant::fromValue<quint16>(static_cast<quint16>(wFlags & ~DISPATCH_NOTIMEOUT)) << args;
     const DWORD timeout = (wFlags & DISPATCH_NOTIMEOUT) ? 0 : EffectiveTimeout();
     QDBusMessage reply;
     HRESULT hr = Guarded([&] { return CallServer(msg, server_.unique, timeout, "iavuay", &reply); });

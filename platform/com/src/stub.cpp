@@ -70,6 +70,15 @@ void ReleaseStub(qulonglong id) {
   }
 }
 
+// The bus went away: nobody can reach our objects any more.
+void BusGone() {
+  ServerState& s = State();
+  std::vector<qulonglong> ids;
+  for (const auto& [id, stub] : s.objects) ids.push_back(id);
+  for (qulonglong id : ids) ReleaseStub(id);
+  QuitSoon();
+}
+
 // A client that left the bus holds nothing any more.
 void ClientGone(const QString& name) {
   ServerState& s = State();
@@ -94,6 +103,12 @@ QString IntrospectDispatch() {
       "<method name=\"Release\"/>"
       "</interface>");
 }
+
+class BusWatch : public QObject {
+  Q_OBJECT
+ public slots:
+  void Disconnected() { BusGone(); }
+};
 
 class ServerObject final : public QDBusVirtualObject {
  public:
@@ -138,6 +153,17 @@ class ServerObject final : public QDBusVirtualObject {
     const QString root = QString::fromLatin1(kRootPath);
     const QString path = msg.path();
     const QString member = msg.member();
+    if (msg.interface() == QLatin1String("org.freedesktop.DBus.Introspectable") && member == "Introspect") {
+      QDBusMessage reply = msg.createReply();
+      reply << QStringLiteral(
+                   "<!DOCTYPE node PUBLIC \"-//freedesktop//DTD D-BUS Object Introspection 1.0//EN\" "
+                   "\"http://www.freedesktop.org/standards/dbus/1.0/introspect.dtd\">\n<node>"
+                   "<interface name=\"org.freedesktop.DBus.Introspectable\"><method name=\"Introspect\">"
+                   "<arg name=\"xml_data\" type=\"s\" direction=\"out\"/></method></interface>") +
+                   introspect(path) + QStringLiteral("</node>");
+      conn.send(reply);
+      return true;
+    }
     if (path == root && member == "Abandon") {
       if (msg.isReplyRequired()) conn.send(msg.createReply());
       if (s.objects.empty()) QuitSoon();
@@ -209,7 +235,7 @@ class ServerObject final : public QDBusVirtualObject {
 
   void Invoke(const QDBusMessage& msg, const QDBusConnection& conn, IDispatch* disp) {
     if (msg.signature() != QLatin1String("iqav")) {
-      ReplyError(msg, conn, "org.freedesktop.DBus.Error.InvalidArgs", "Invoke takes (i dispid, q flags, av args)");
+      ReplyError(msg, conn, "org.freedesktop.DBus.Error.InvalidArgs", "Invoke takes (i dispid, q flags, av args), not " + msg.signature());
       return;
     }
     const QVariantList in = msg.arguments();
@@ -299,6 +325,8 @@ HRESULT Publish() {
   }
   s.watcher = new QDBusServiceWatcher(QString(), bus, QDBusServiceWatcher::WatchForUnregistration);
   QObject::connect(s.watcher, &QDBusServiceWatcher::serviceUnregistered, s.watcher, &ClientGone);
+  bus.connect(QString(), QStringLiteral("/org/freedesktop/DBus/Local"), QStringLiteral("org.freedesktop.DBus.Local"),
+              QStringLiteral("Disconnected"), new BusWatch, SLOT(Disconnected()));
   if (!bus.registerService(name)) {
     std::fprintf(stderr, "com: cannot claim the bus name %s\n", qPrintable(name));
     return E_FAIL;
@@ -347,3 +375,5 @@ ULONG CoReleaseServerProcess() {
   if (s.processRefs) --s.processRefs;
   return s.processRefs;
 }
+
+#include "stub.moc"

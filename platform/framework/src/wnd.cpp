@@ -1,5 +1,7 @@
 #include "framework/wnd.h"
 
+#include "framework/oleauto.h"
+
 #include <QAbstractButton>
 #include <QAbstractScrollArea>
 #include <QApplication>
@@ -243,7 +245,7 @@ std::unordered_set<const CWnd*>& LiveWindows() {
 }
 }  // namespace
 
-CWnd::CWnd() { LiveWindows().insert(this); }
+CWnd::CWnd() : m_pModuleState(AfxGetModuleState()) { LiveWindows().insert(this); }
 
 CWnd::~CWnd() {
   LiveWindows().erase(this);
@@ -560,6 +562,7 @@ LRESULT CWnd::HandleWindowMessage(UINT message, WPARAM wParam, LPARAM lParam) {
 }
 
 LRESULT CWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+  AFX_MANAGE_STATE(m_pModuleState);
   UINT sm = m_nCurrentMsg;
   WPARAM sw = m_wCurrentParam;
   LPARAM sl = m_lCurrentParam;

@@ -376,8 +376,8 @@ class COleTemplateServer : public COleObjectFactory {
 
 // ---------------------------------------------------------------- application side
 
-// OLE initialisation for the program (CWinApp::InitInstance calls it); FALSE on
-// failure. Uninitialised when the application ends.
+// OLE initialisation for the program (its InitInstance calls it); FALSE on
+// failure. The layer stays initialised for the rest of the run.
 BOOL AfxOleInit();
 // The application lock: objects and explicit locks of the active module. When a
 // program started for automation (-Embedding / -Automation) drops its last lock

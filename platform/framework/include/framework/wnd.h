@@ -286,6 +286,8 @@ class CWnd : public CCmdTarget, public IWindowTarget {
   WPARAM m_wCurrentParam = 0;
   LPARAM m_lCurrentParam = 0;
   CWnd* m_pOwner = nullptr;
+  // The module whose code made the window: its messages run in that module's state.
+  struct AFX_MODULE_STATE* m_pModuleState = nullptr;
   CMenu* m_pMenu = nullptr;
   CFont* m_pFont = nullptr;
   BOOL m_bTopMost = FALSE;
