@@ -246,8 +246,9 @@ TEST_F(RelayProcess, TimedOutExecuteIsNotSentAgain) {
   EXPECT_TRUE(Trap(d, "slow"));
   EXPECT_GE(t.elapsed(), 4900);  // the relay's 5000 ms time-out
   ASSERT_TRUE(peer.WaitForLine("EXECUTE", 5000));
-  EXPECT_TRUE(Trap(d, "next"));
-  ddetest::Spin(300);
+  EXPECT_TRUE(Trap(d, "next"));  // the peer stalls on this one too
+  ASSERT_TRUE(ddetest::SpinUntil([&] { return Count(peer, "EXECUTE") >= 2; }, 8000));
+  ddetest::Spin(500);
   QList<QByteArray> executes;
   for (auto& l : peer.Lines())
     if (l.startsWith("EXECUTE")) executes << l;
