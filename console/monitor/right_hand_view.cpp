@@ -26,6 +26,14 @@ ON_WM_SETFOCUS()
 ON_WM_KEYDOWN()
 END_MESSAGE_MAP()
 
+namespace {
+// The Scan Now button: its width, its gap to the bar's right edge, and the room
+// it takes from the text with a few pixels' spacing.
+constexpr int kButtonWidth = 100;
+constexpr int kButtonMargin = 2;
+constexpr int kButtonRoom = kButtonWidth + kButtonMargin + 6;
+}  // namespace
+
 CScanBar::CScanBar(CServerDoc* pDoc) : m_pDoc(pDoc), m_bScanning(FALSE) {}
 
 CScanBar::~CScanBar() = default;
@@ -54,7 +62,8 @@ int CScanBar::OnCreate(LPCREATESTRUCT lpCreateStruct) {
 
 void CScanBar::OnSize(UINT nType, int cx, int cy) {
   CWnd::OnSize(nType, cx, cy);
-  if (m_btnScanNow.GetSafeHwnd() != nullptr) m_btnScanNow.MoveWindow(cx - 2 - 100, 3, 100, cy - 3);
+  if (m_btnScanNow.GetSafeHwnd() != nullptr)
+    m_btnScanNow.MoveWindow(cx - kButtonMargin - kButtonWidth, 3, kButtonWidth, cy - 3);
 }
 
 CString CScanBar::GetBarText() {
@@ -65,8 +74,13 @@ CString CScanBar::GetBarText() {
   strText.Format(LoadStringText(IDS_RESCAN_IN).GetString(), static_cast<unsigned>(nSeconds));
   CRect rect;
   GetClientRect(&rect);
+  // Measured in the font it is drawn with, against the room the button leaves:
+  // a narrower default font would let the sentence run under the button.
   CClientDC dc(this);
-  if (dc.GetTextExtent(strText).cx > rect.Width() - 60) strText = orlix::FormatC("%u", static_cast<unsigned>(nSeconds));
+  CFont* pOldFont = dc.SelectObject(&m_fontItalic);
+  const int cxText = dc.GetTextExtent(strText).cx;
+  dc.SelectObject(pOldFont);
+  if (cxText > rect.Width() - kButtonRoom) strText = orlix::FormatC("%u", static_cast<unsigned>(nSeconds));
   return strText;
 }
 

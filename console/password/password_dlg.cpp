@@ -133,9 +133,9 @@ BOOL CSecurityOptionsDlg::ChangePassword() {
   }
   if (LONG rc = WritePasswordDigest(ConsoleProfile(), block)) {
     // The old password stays in force, in the registry and in memory.
-    const std::string text = "The new password could not be stored (registry error " + std::to_string(rc) +
-                             "). The old password is still in force.";
-    AfxMessageBox(text.c_str(), MB_OK | MB_ICONEXCLAMATION);
+    CString text;
+    text.Format(IDS_PASSWORD_NOT_STORED, static_cast<long>(rc));
+    AfxMessageBox(text, MB_OK | MB_ICONEXCLAMATION);
     return FALSE;
   }
   app->SetPasswordDigest(CString(block.data(), static_cast<int>(block.size())));
@@ -220,6 +220,12 @@ const ResourceTable& PasswordResources() {
           {IDS_OLD_PASSWORD_INCORRECT, "Old password is incorrect"},
           {IDS_WRONG_PASSWORD, "Sorry, that wasn't the correct password"},
           {IDS_PASSWORD_CHANGED, "Password changed successfully"},
+          {IDS_PASSWORD_KEY_UNUSABLE, "The console password cannot be checked: %s."},
+          {IDS_NO_STORED_PASSWORD,
+           "No console password is set up, or the stored one is damaged. Set one with the orlix-password tool, then "
+           "start Orlix again."},
+          {IDS_PASSWORD_NOT_STORED,
+           "The new password could not be stored (registry error %ld). The old password is still in force."},
       },
       {},
       {},

@@ -18,7 +18,9 @@ BOOL CheckConsolePassword(const CString& commandLine, const CString& storedDiges
   if (CWinApp* app = AfxGetApp()) ScrubArguments(app->m_argc, app->m_argv);
 
   if (!g_keyValid) {
-    AfxMessageBox(("The console password cannot be checked: " + g_keyError + ".").c_str(), MB_OK | MB_ICONEXCLAMATION);
+    CString text;
+    text.Format(IDS_PASSWORD_KEY_UNUSABLE, g_keyError.c_str());
+    AfxMessageBox(text, MB_OK | MB_ICONEXCLAMATION);
     return FALSE;
   }
   // The profile-string read of start-up stops at the first zero byte; judge by the
@@ -27,9 +29,7 @@ BOOL CheckConsolePassword(const CString& commandLine, const CString& storedDiges
   const CString digest = ReadConsolePasswordDigest();
   if (COrlixApp* app = GetOrlixApp()) app->SetPasswordDigest(digest);
   if (digest.IsEmpty()) {
-    AfxMessageBox("No console password is set up, or the stored one is damaged. Set one with the orlix-password "
-                  "tool, then start Orlix again.",
-                  MB_OK | MB_ICONEXCLAMATION);
+    AfxMessageBox(IDS_NO_STORED_PASSWORD, MB_OK | MB_ICONEXCLAMATION);
     return FALSE;
   }
   const std::string typed(static_cast<const char*>(commandLine), commandLine.GetLength());

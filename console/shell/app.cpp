@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <memory>
 #include <vector>
 
@@ -12,6 +13,7 @@
 #include "alerts/resource_alerts.h"
 #include "framework/test_hook.h"
 #include "platform_calls.h"
+#include "registry/registry.h"
 #include "main_frame.h"
 #include "password/password_gate.h"
 #include "monitor/server_doc.h"
@@ -134,6 +136,20 @@ BOOL COrlixApp::CheckConsolePassword() {
   return check(CString(m_lpCmdLine ? m_lpCmdLine : ""), m_strPasswordDigest, m_abPasswordKey);
 }
 
+// The settings hive is read all through start-up: a damaged or unreadable one
+// must not pass for missing settings. Names the file and ends start-up.
+BOOL COrlixApp::UserSettingsReadable() {
+  HKEY key = nullptr;
+  const LONG rc = RegOpenKeyEx(HKEY_CURRENT_USER, "Software", 0, KEY_READ, &key);
+  if (rc == ERROR_SUCCESS) RegCloseKey(key);
+  if (rc == ERROR_SUCCESS || rc == ERROR_FILE_NOT_FOUND) return TRUE;
+  std::string why = orlix::RegistryErrorText();
+  if (why.empty()) why = "registry hive " + orlix::RegistryHivePath(HKEY_CURRENT_USER) + ": cannot be read";
+  std::fprintf(stderr, "orlix: %s (error %ld)\n", why.c_str(), static_cast<long>(rc));
+  m_nStartupExitCode = 1;
+  return FALSE;
+}
+
 BOOL COrlixApp::InitInstance() {
   if (!AfxOleInit()) {
     AfxMessageBox(IDS_OLE_INIT_FAILED);
@@ -148,6 +164,7 @@ BOOL COrlixApp::InitInstance() {
   orlix::shell::SwitchOn3dControls(m_hInstance);
   splash->SetStatus(LoadText(IDS_STATUS_SETTINGS));
   SetRegistryKey(LoadText(IDS_COMPANY));
+  if (!UserSettingsReadable()) return FALSE;
   LoadStandardProfileSettings(4);
   // The whole stored cipher block: it may hold zero bytes, which a text read would cut.
   m_strPasswordDigest = orlix::password::ReadConsolePasswordDigest();
@@ -236,7 +253,8 @@ int COrlixApp::ExitInstance() {
   ServerCopies().clear();
   orlix::shell::CallHelp(nullptr, "orlix.hlp>how to", HELP_QUIT, 0);
   orlix::shell::RemoveRunTemporaryFiles();
-  return CWinApp::ExitInstance();
+  const int rc = CWinApp::ExitInstance();
+  return m_nStartupExitCode ? m_nStartupExitCode : rc;
 }
 
 void COrlixApp::WinHelp(DWORD_PTR, UINT) { CWinApp::WinHelp(0, HELP_FINDER); }

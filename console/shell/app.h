@@ -68,9 +68,12 @@ class COrlixApp : public CWinApp {
 
  private:
   BOOL CheckConsolePassword();
+  BOOL UserSettingsReadable();
   CMultiDocTemplate* ModelTemplate(int nIndex) const;
   void ForEachServerDoc(const std::function<void(CServerDoc*)>& visit) const;
   void FreeUnusedServerCopies();
+  // Exit code of a start-up that ended on a fault the user must mend first.
+  int m_nStartupExitCode = 0;
 };
 
 // The application object, or null while none exists.

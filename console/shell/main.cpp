@@ -1,18 +1,14 @@
-// The console program: the one application object and the entry. The areas
-// that build the server windows, the models and the trap window hand their
-// classes and resources to the shell here, before start-up.
+// The console program: the one application object and the entry.
 #include "app.h"
-#include "models/models_wiring.h"
-#include "monitor/resource_monitor.h"
-#include "shell_wiring.h"
-#include "traps/traps_wiring.h"
+#include "console_wiring.h"
 
 COrlixApp theApp;
 
 int main(int argc, char** argv) {
-  AfxRegisterResources(MonitorResources());
-  WireServerModels(GetShellWiring());
-  WireTrapWindow(GetShellWiring());
+  // The arguments are the console password: out of the process's memory before
+  // the toolkit or any library looks at them.
+  AfxTakeCommandLine(argc, argv);
+  WireConsole();
   // The command line is the console password: the arguments after the program
   // name, joined by single blanks (the framework hands it over that way).
   return AfxWinMain(argc, argv);

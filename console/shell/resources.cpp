@@ -208,8 +208,8 @@ ResourceTable BuildTable() {
           {WC_BUTTON, "OK", IDOK, BS_DEFPUSHBUTTON | WS_TABSTOP | WS_GROUP, 218, 7, 36, 14},
           {WC_BUTTON, "", IDC_STATIC, BS_GROUPBOX, 7, 84, 247, 32},
           {WC_STATIC, "Velkora Orlix Version 1.0, released December 2026", IDC_STATIC, SS_LEFT, 14, 93, 234, 8},
-          {WC_STATIC, "Password cipher rounds: MD4 compression (RFC 1320)",
-           IDC_STATIC, SS_LEFT, 14, 104, 234, 8},
+          {WC_STATIC, "Derived from the RSA Data Security, Inc. MD4 Message-Digest Algorithm", IDC_STATIC, SS_LEFT,
+           14, 104, 234, 8},
       }});
   t.dialogs.push_back(DialogTemplate{
       IDD_SPLASH,

@@ -1,5 +1,11 @@
 #include "splash.h"
 
+#include <QEvent>
+#include <QEventLoop>
+#include <QTimer>
+#include <QWidget>
+#include <QWindow>
+
 #include "resource.h"
 
 BEGIN_MESSAGE_MAP(CSplashWnd, CDialog)
@@ -12,6 +18,30 @@ CSplashWnd::CSplashWnd(CWnd* pParent) : CDialog(IDD_SPLASH, pParent) {
   Create(IDD_SPLASH, pParent);
   SetWindowPos(&CWnd::wndTopMost, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
   SetForegroundWindow();
+  // Start-up runs without returning to the event loop, so nothing would be seen
+  // until it ends: wait (briefly, no user input) for the window system to map
+  // the window, then paint it now.
+  WaitUntilOnScreen();
+  UpdateWindow();
+}
+
+void CSplashWnd::WaitUntilOnScreen() {
+  QWidget* widget = GetWidget();
+  QWindow* handle = widget ? widget->windowHandle() : nullptr;
+  if (!handle || !widget->isVisible() || handle->isExposed()) return;
+  QEventLoop wait;
+  struct ExposeWatch : QObject {
+    QEventLoop* loop;
+    explicit ExposeWatch(QEventLoop* l) : loop(l) {}
+    bool eventFilter(QObject* o, QEvent* e) override {
+      if (e->type() == QEvent::Expose && static_cast<QWindow*>(o)->isExposed()) loop->quit();
+      return false;
+    }
+  } watch(&wait);
+  handle->installEventFilter(&watch);
+  QTimer::singleShot(250, &wait, &QEventLoop::quit);
+  wait.exec(QEventLoop::ExcludeUserInputEvents);
+  handle->removeEventFilter(&watch);
 }
 
 CSplashWnd::~CSplashWnd() { DestroyWindow(); }
@@ -29,7 +59,10 @@ BOOL CSplashWnd::OnInitDialog() {
 }
 
 void CSplashWnd::SetStatus(const char* text) {
-  if (m_wndStatus.GetSafeHwnd()) m_wndStatus.SetWindowText(text);
+  if (!m_wndStatus.GetSafeHwnd()) return;
+  m_wndStatus.SetWindowText(text);
+  // The step that follows runs before the event loop would paint the text.
+  m_wndStatus.UpdateWindow();
 }
 
 void CSplashWnd::OnPaint() {

@@ -22,6 +22,9 @@ class CSplashWnd : public CDialog {
   BOOL OnQueryNewPalette();
   void OnPaletteChanged(CWnd* pFocusWnd);
   DECLARE_MESSAGE_MAP()
+
+ private:
+  void WaitUntilOnScreen();
 };
 
 class CAboutDlg : public CDialog {

@@ -2,17 +2,13 @@
 
 #include <fstream>
 
-#include "models/resource_models.h"
-#include "monitor/resource_monitor.h"
-#include "resources.h"
+#include "console_wiring.h"
 
 namespace modeltest {
 
 COrlixApp& App() {
   static COrlixApp* pApp = [] {
-    AfxRegisterResources(ModelsResources());
-    AfxRegisterResources(MonitorResources());
-    AfxRegisterResources(ShellResources());
+    WireConsole();
     return new COrlixApp;
   }();
   return *pApp;

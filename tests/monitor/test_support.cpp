@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <deque>
 
+#include "console_wiring.h"
 #include "main_frame.h"
 #include "monitor/resource_monitor.h"
 #include "monitor/right_hand_view.h"
@@ -15,8 +16,7 @@ namespace enginetest {
 
 COrlixApp& App() {
   static COrlixApp* pApp = [] {
-    AfxRegisterResources(MonitorResources());
-    AfxRegisterResources(ShellResources());
+    WireConsole();
     return new COrlixApp;
   }();
   return *pApp;

@@ -159,6 +159,7 @@ TEST_F(WindowsTest, VariableListWithStatusIcons) {
 
 TEST_F(WindowsTest, ScanBarCountsDownAndScansNow) {
   CScanBar* pBar = m_window.pane->m_pScanBar;
+  pBar->MoveWindow(0, 0, 400, 20);  // room for the sentence beside the button
   m_window.doc->SetPollInterval(60);
   std::vector<std::string> duringCycle;
   SetSnmpRequestObserver([&](CServerDoc*, smiINT32, const CString&) {
@@ -179,9 +180,12 @@ TEST_F(WindowsTest, ScanBarCountsDownAndScansNow) {
   EXPECT_EQ(duringCycle.size(), 5u);
   EXPECT_EQ(m_window.doc->GetSecondsToScan(), 60u);
 
-  // Too narrow for the sentence: only the number.
-  pBar->MoveWindow(0, 0, 90, 20);
-  EXPECT_EQ(pBar->GetBarText().str(), "60");
+  // Too narrow for the sentence: only the number. A new window's 200-pixel
+  // pane is too narrow too: the sentence would run under the button.
+  for (int width : {90, 200}) {
+    pBar->MoveWindow(0, 0, width, 20);
+    EXPECT_EQ(pBar->GetBarText().str(), "60") << width;
+  }
 }
 
 TEST_F(WindowsTest, DescriptionTip) {

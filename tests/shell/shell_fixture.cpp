@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "console_wiring.h"
 #include "registry/registry.h"
 
 namespace fs = std::filesystem;
@@ -31,6 +32,7 @@ void ShellTest::SetUp() {
   orlix::testhook::Reset();
   ResetShellCalls();
   GetShellWiring() = ShellWiring{};
+  WireConsole();
   // No password gate in these tests: start-up goes straight on.
   GetShellWiring().checkPassword = [](const CString&, const CString&, const BYTE*) -> BOOL { return TRUE; };
   GetShellWiring().loadPasswordKey = [](BYTE* key) { std::fill(key, key + PASSWORD_KEY_SIZE, BYTE(7)); };

@@ -1,8 +1,15 @@
 #include <QApplication>
+#include <QImage>
 #include <QLabel>
+#include <QPixmap>
+#include <QScreen>
 #include <QWidget>
 #include <unistd.h>
 
+#include <filesystem>
+#include <fstream>
+
+#include "console_wiring.h"
 #include "main_frame.h"
 #include "registry/registry.h"
 #include "resource.h"
@@ -15,6 +22,7 @@ namespace {
 
 struct Recorder {
   std::vector<std::string> calls;
+  std::vector<std::string> onScreen;
   SNMPAPI_STATUS startupResult = SNMPAPI_SUCCESS;
   smiUINT32 translateMode = SNMPAPI_UNTRANSLATED_V1;
   SNMPAPI_STATUS translateResult = SNMPAPI_SUCCESS;
@@ -35,9 +43,27 @@ std::string SplashStatus() {
   return "";
 }
 
+// The start-up window's status text as the screen holds it: the label's pixels
+// on the screen must be those of the label drawn with its current text.
+std::string SplashStatusOnScreen() {
+  for (QWidget* top : QApplication::topLevelWidgets()) {
+    if (!top->isVisible() || !top->screen()) continue;
+    for (QLabel* label : top->findChildren<QLabel*>()) {
+      const std::string text = label->text().toStdString();
+      if (text != SplashStatus()) continue;
+      const QRect area(label->mapTo(top, QPoint(0, 0)), label->size());
+      const QImage screen = top->screen()->grabWindow(top->winId()).toImage().copy(area).convertToFormat(QImage::Format_RGB32);
+      const QImage drawn = label->grab().toImage().convertToFormat(QImage::Format_RGB32);
+      return screen == drawn ? text : "not on the screen: " + text;
+    }
+  }
+  return "";
+}
+
 SNMPAPI_STATUS FakeStartup(smiLPUINT32 major, smiLPUINT32 minor, smiLPUINT32 level, smiLPUINT32 mode,
                            smiLPUINT32 retransmit) {
   g_rec->calls.push_back("startup [" + SplashStatus() + "]");
+  g_rec->onScreen.push_back(SplashStatusOnScreen());
   *major = 1, *minor = 1, *level = 2, *retransmit = 1;
   *mode = g_rec->translateMode;
   return g_rec->startupResult;
@@ -61,6 +87,7 @@ class StartupTest : public ShellTest {
     ShellCalls().snmpCleanup = &FakeCleanup;
     GetShellWiring().checkPassword = [](const CString&, const CString&, const BYTE*) -> BOOL {
       g_rec->calls.push_back("password [" + SplashStatus() + "]");
+      g_rec->onScreen.push_back(SplashStatusOnScreen());
       return TRUE;
     };
   }
@@ -81,6 +108,9 @@ TEST_F(StartupTest, RunsItsStepsInOrderAndEndsWithTheServerManagerOpen) {
 
   EXPECT_EQ(m_rec.calls, (std::vector<std::string>{"password [Loading application settings...]",
                                                     "startup [Initialising SNMP libraries...]"}));
+  // Each text is painted when its step runs, not when start-up returns to the loop.
+  EXPECT_EQ(m_rec.onScreen,
+            (std::vector<std::string>{"Loading application settings...", "Initialising SNMP libraries..."}));
   EXPECT_TRUE(MessageTexts().empty());
   EXPECT_EQ(std::string(app.GetProfileKeyPath()), "Software\\Velkora\\Orlix");
   ASSERT_NE(app.m_pMainWnd, nullptr);
@@ -217,10 +247,28 @@ TEST_F(StartupTest, AMainFrameThatCannotBeCreatedEndsStartUpSilentlyAndShutDownS
   AfxRegisterResources(withoutToolBar);
   EXPECT_FALSE(app.InitInstance());
   AfxResetResources();
-  AfxRegisterResources(ShellResources());
+  WireConsole();
   EXPECT_EQ(app.m_pMainWnd, nullptr);
   EXPECT_EQ(app.GetServerListDoc(), nullptr);
   EXPECT_TRUE(MessageTexts().empty());
   app.ExitInstance();
   EXPECT_EQ(m_rec.calls.back(), "cleanup");
+}
+
+TEST_F(StartupTest, ADamagedSettingsHiveIsNamedOnStandardErrorAndTheExitCodeIsNotZero) {
+  orlix::RegistryReset();
+  const std::string hive = m_home + "/config/hkcu.db";
+  std::filesystem::create_directories(m_home + "/config");
+  std::ofstream(hive, std::ios::binary) << std::string(8192, '\x5a');
+  ShellTestApp& app = MakeApp(false);
+  ::testing::internal::CaptureStderr();
+  EXPECT_FALSE(app.InitInstance());
+  const int rc = app.ExitInstance();
+  const std::string err = ::testing::internal::GetCapturedStderr();
+  EXPECT_NE(rc, 0);
+  EXPECT_NE(err.find(hive), std::string::npos) << err;
+  EXPECT_EQ(app.m_pMainWnd, nullptr);
+  // Neither the password nor SNMP was reached; shut-down still ran.
+  EXPECT_EQ(m_rec.calls, std::vector<std::string>{"cleanup"});
+  orlix::RegistryReset();
 }

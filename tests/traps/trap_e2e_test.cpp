@@ -12,6 +12,7 @@
 #include <memory>
 
 #include "app.h"
+#include "console_wiring.h"
 #include "framework/framework.h"
 #include "models/models_wiring.h"
 #include "monitor/resource_monitor.h"
@@ -38,10 +39,7 @@ enum class Backend { SQLite, PostgreSQL };
 
 COrlixApp& App() {
   static COrlixApp* app = [] {
-    AfxRegisterResources(MonitorResources());
-    AfxRegisterResources(ShellResources());
-    WireTrapWindow(GetShellWiring());
-    WireServerModels(GetShellWiring());
+    WireConsole();
     // The password gate has tests of its own; here the console just starts.
     GetShellWiring().checkPassword = [](const CString&, const CString&, const BYTE*) -> BOOL { return TRUE; };
     return new COrlixApp;

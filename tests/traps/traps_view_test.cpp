@@ -5,6 +5,7 @@
 
 #include <memory>
 
+#include "console_wiring.h"
 #include "framework/framework.h"
 #include "testkit/snmp.h"
 #include "registry/registry.h"
@@ -67,8 +68,7 @@ class TrapWindow {
  public:
   TrapWindow() {
     AfxEnsureQtApplication();
-    AfxRegisterResources(ShellResources());
-    WireTrapWindow(GetShellWiring());
+    WireConsole();
     main_ = new CMDIFrameWnd;
     if (!main_->LoadFrame(IDR_MAINFRAME)) return;
     theApp.m_pMainWnd = main_;

@@ -291,8 +291,18 @@ static QImage icon(int kind) {
       p.setPen(QPen(QColor(30, 30, 40), 2)); p.drawLine(16, 14, 16, 19); p.drawPoint(16, 22);
       break;
     }
-    case 133: {  // server list: three small racks
-      for (int i = 0; i < 3; ++i) rack(p, QRectF(3, 3 + i * 9, 26, 8), QColor(120, 150, 190));
+    case 133: {  // server list: a white sheet, one row per server type with its colour
+      p.setRenderHint(QPainter::Antialiasing, false);
+      p.setPen(QColor(30, 30, 40)); p.setBrush(Qt::white);
+      p.drawRect(QRect(2, 2, 27, 27));
+      const QColor kinds[] = {QColor(150, 155, 165), QColor(60, 110, 200), QColor(190, 110, 60)};
+      for (int i = 0; i < 3; ++i) {
+        const int y = 5 + i * 8;
+        p.setPen(QColor(30, 30, 40)); p.setBrush(kinds[i]);
+        p.drawRect(QRect(5, y, 6, 6));
+        p.setPen(Qt::NoPen); p.setBrush(QColor(30, 30, 40));
+        p.drawRect(QRect(14, y + 2, i == 1 ? 9 : 12, 2));
+      }
       break;
     }
     case 193: {  // polling: a clock

@@ -3,17 +3,24 @@
 #include <QApplication>
 #include <QFileInfo>
 #include <QIcon>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "framework/oleauto.h"
 #include "help/help.h"
 #include "registry/registry.h"
+#include "win32/paths.h"
 #include "wnd_internal.h"
 
 IMPLEMENT_DYNAMIC(CWinApp, CCmdTarget)
 
 BEGIN_MESSAGE_MAP(CWinApp, CCmdTarget)
+  ON_COMMAND(ID_APP_EXIT, OnAppExit)
 END_MESSAGE_MAP()
 
 namespace {
@@ -25,6 +32,18 @@ QApplication* g_qtApp = nullptr;
 int g_qtArgc = 1;
 char g_qtArg0[] = "orlix";
 char* g_qtArgv[] = {g_qtArg0, nullptr};
+
+// The program's arguments as AfxTakeCommandLine found them: the only copy.
+struct TakenArguments {
+  bool done = false;
+  std::string program;
+  std::vector<std::string> args;
+  std::vector<char*> argv;  // program, args..., null
+};
+TakenArguments& Taken() {
+  static TakenArguments taken;
+  return taken;
+}
 }  // namespace
 
 struct CWinApp::AppImpl {
@@ -77,8 +96,24 @@ const char* AfxGetAppName() {
 HINSTANCE AfxGetInstanceHandle() { return HandleFromNumber<HINSTANCE>(1); }
 HINSTANCE AfxGetResourceHandle() { return HandleFromNumber<HINSTANCE>(1); }
 
+namespace {
+// The toolkit wants a private runtime folder and complains on every start when
+// the session names none: give it the program's own (under ORLIX_HOME/run when
+// that is set), mode 0700.
+void GiveToolkitARuntimeDir() {
+  const char* xdg = std::getenv("XDG_RUNTIME_DIR");
+  if (xdg && *xdg) return;
+  const std::string dir = orlix::RuntimeDir();
+  if (!orlix::EnsurePrivateDir(dir)) return;
+  struct stat st{};
+  if (stat(dir.c_str(), &st) == 0 && st.st_uid == getuid() && (st.st_mode & 0777) != 0700) chmod(dir.c_str(), 0700);
+  setenv("XDG_RUNTIME_DIR", dir.c_str(), 1);
+}
+}  // namespace
+
 void AfxEnsureQtApplication() {
   if (!QCoreApplication::instance()) {
+    GiveToolkitARuntimeDir();
     g_qtApp = new QApplication(g_qtArgc, g_qtArgv);
     QApplication::setQuitOnLastWindowClosed(false);
   }
@@ -94,25 +129,69 @@ void AfxSetCommandLine(CWinApp* pApp, const char* lpszCmdLine) {
   pApp->m_lpCmdLine = pApp->m_pAppImpl->cmdLine.data();
 }
 
+void AfxTakeCommandLine(int& argc, char** argv) {
+  TakenArguments& taken = Taken();
+  if (taken.done) return;
+  taken.done = true;
+  if (argc > 0 && argv && argv[0]) taken.program = argv[0];
+  for (int i = 1; i < argc && argv && argv[i]; ++i) taken.args.emplace_back(argv[i]);
+  taken.argv.push_back(taken.program.data());
+  for (std::string& a : taken.args) taken.argv.push_back(a.data());
+  taken.argv.push_back(nullptr);
+  if (argc <= 1 || !argv || !argv[0]) return;
+
+  // The strings normally lie end to end after argv[0]: wipe them as one block.
+  // Its last byte is left non-zero, so the kernel shows the arguments only up
+  // to the end of argv[0] and the block's size no longer tells the length.
+  char* const first = argv[0] + std::strlen(argv[0]) + 1;
+  char* end = first;
+  bool contiguous = true;
+  for (int i = 1; i < argc && argv[i]; ++i) {
+    if (argv[i] != end) contiguous = false;
+    end = argv[i] + std::strlen(argv[i]) + 1;
+  }
+  if (contiguous && end > first) {
+    volatile char* p = first;
+    for (char* q = first; q < end; ++q) *p++ = '\0';
+    end[-1] = ' ';
+  } else {
+    for (int i = 1; i < argc && argv[i]; ++i) {
+      volatile char* p = argv[i];
+      while (*p) *p++ = '\0';
+    }
+  }
+  for (int i = 1; i < argc; ++i) argv[i] = nullptr;
+  argc = 1;
+}
+
 int AfxWinMain(int argc, char** argv) {
   CWinApp* app = AfxGetApp();
   if (!app) return 1;
-  static int qtArgc;
-  qtArgc = argc;
+  AfxTakeCommandLine(argc, argv);
+  TakenArguments& taken = Taken();
+  // The toolkit sees none of the arguments: they are the application's own
+  // (the console's password may look like a toolkit option).
+  static std::string qtArg0;
+  static char* qtArgv[2];
+  static int qtArgc = 1;
+  qtArg0 = taken.program.empty() ? std::string("orlix") : taken.program;
+  qtArgv[0] = qtArg0.data();
+  qtArgv[1] = nullptr;
   if (!QCoreApplication::instance()) {
-    g_qtApp = new QApplication(qtArgc, argv);
+    GiveToolkitARuntimeDir();
+    g_qtApp = new QApplication(qtArgc, qtArgv);
     QApplication::setQuitOnLastWindowClosed(false);
   }
-  app->m_argc = argc;
-  app->m_argv = argv;
+  app->m_argc = static_cast<int>(taken.argv.size()) - 1;
+  app->m_argv = taken.argv.data();
   // The command line as the original platform hands it over: the text after the program name.
   std::string line;
-  for (int i = 1; i < argc; ++i) {
-    if (i > 1) line += ' ';
-    line += argv[i];
+  for (size_t i = 0; i < taken.args.size(); ++i) {
+    if (i > 0) line += ' ';
+    line += taken.args[i];
   }
   AfxSetCommandLine(app, line.c_str());
-  std::string exe = argc > 0 && argv[0] ? argv[0] : "orlix";
+  std::string exe = taken.program.empty() ? std::string("orlix") : taken.program;
   QFileInfo info(QString::fromLocal8Bit(exe.c_str()));
   app->m_pAppImpl->exeName = info.completeBaseName().toStdString();
   app->m_pszExeName = app->m_pAppImpl->exeName.c_str();

@@ -153,6 +153,8 @@ struct CListCtrl::Impl : public QWidget {
     report->setUniformRowHeights(true);
     report->setItemsExpandable(false);
     report->setSelectionBehavior(QAbstractItemView::SelectRows);
+    // The icon modes share the report's selection: a click there selects the whole row too.
+    icons->setSelectionBehavior(QAbstractItemView::SelectRows);
     report->setEditTriggers(QAbstractItemView::NoEditTriggers);
     icons->setEditTriggers(QAbstractItemView::NoEditTriggers);
     report->header()->setStretchLastSection(false);
@@ -543,11 +545,12 @@ constexpr int kTreeSelImage = Qt::UserRole + 3;
 struct CTreeCtrl::Impl : public QTreeWidget {
   CImageList* normal = nullptr;
   QSet<QTreeWidgetItem*> live;  // handles given out and not yet deleted
+  DWORD style = 0;
 
-  Impl(DWORD style, QWidget* parent) : QTreeWidget(parent) {
+  Impl(DWORD dwStyle, QWidget* parent) : QTreeWidget(parent) {
     setHeaderHidden(true);
     setColumnCount(1);
-    setRootIsDecorated(style & TVS_LINESATROOT);
+    ApplyStyle(dwStyle);
     setSelectionMode(QAbstractItemView::SingleSelection);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     QObject::connect(this, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* cur, QTreeWidgetItem* prev) {
@@ -577,6 +580,52 @@ struct CTreeCtrl::Impl : public QTreeWidget {
     QTreeWidget::keyPressEvent(e);
   }
   bool focusNextPrevChild(bool) override { return false; }
+
+  // The TVS_ bits take effect whenever they change, not only at creation.
+  void ApplyStyle(DWORD dwStyle) {
+    style = dwStyle;
+    setRootIsDecorated(dwStyle & TVS_LINESATROOT);
+    setDragEnabled(false);
+    viewport()->update();
+  }
+  // Branches as the tree control draws them: dotted lines joining an item to
+  // its parent and siblings (TVS_HASLINES), and a +/- box on an item with
+  // children (TVS_HASBUTTONS). Qt's styles draw neither reliably.
+  void drawBranches(QPainter* painter, const QRect& rect, const QModelIndex& index) const override {
+    const bool lines = style & TVS_HASLINES;
+    const bool buttons = style & TVS_HASBUTTONS;
+    const int step = indentation();
+    if ((!lines && !buttons) || step <= 0 || rect.width() < step) return;
+    painter->save();
+    QPen dotted(QColor(128, 128, 128));
+    dotted.setStyle(Qt::DotLine);
+    const int cy = rect.top() + rect.height() / 2;
+    int left = rect.right() + 1 - step;  // the column of the item itself
+    const int cx = left + step / 2;
+    if (lines) {
+      painter->setPen(dotted);
+      const bool topLevel = !index.parent().isValid();
+      const bool above = !topLevel || index.row() > 0;
+      const bool below = index.sibling(index.row() + 1, 0).isValid();
+      painter->drawLine(cx, cy, left + step - 2, cy);
+      painter->drawLine(cx, above ? rect.top() : cy, cx, below ? rect.bottom() : cy);
+      // Ancestors that have later siblings carry a line through this row.
+      QModelIndex up = index.parent();
+      for (int x = left - step; up.isValid() && x >= rect.left(); x -= step, up = up.parent())
+        if (up.sibling(up.row() + 1, 0).isValid()) painter->drawLine(x + step / 2, rect.top(), x + step / 2, rect.bottom());
+    }
+    if (buttons && model()->hasChildren(index)) {
+      const QRect box(cx - 4, cy - 4, 8, 8);
+      painter->setPen(QColor(128, 128, 128));
+      painter->setBrush(Qt::white);
+      painter->drawRect(box);
+      painter->setPen(Qt::black);
+      painter->drawLine(cx - 2, cy, cx + 2, cy);
+      if (!isExpanded(index)) painter->drawLine(cx, cy - 2, cx, cy + 2);
+    }
+    painter->restore();
+  }
+
   QTreeWidgetItem* Item(HTREEITEM h) const {
     auto* it = reinterpret_cast<QTreeWidgetItem*>(h);
     return live.contains(it) ? it : nullptr;
@@ -600,7 +649,13 @@ QWidget* CTreeCtrl::CreateControlWidget(const char*, DWORD dwStyle, QWidget* par
 BOOL CTreeCtrl::Create(DWORD dwStyle, const RECT& rect, CWnd* pParentWnd, UINT nID) {
   return CWnd::Create(WC_TREEVIEW, nullptr, dwStyle, rect, pParentWnd, nID);
 }
-void CTreeCtrl::ShareWidgetOf(CWnd* owner) { ShareWidget(owner->GetWidget(), owner->m_hWnd); }
+void CTreeCtrl::ShareWidgetOf(CWnd* owner) {
+  ShareWidget(owner->GetWidget(), owner->m_hWnd);
+  m_dwStyle = owner->m_dwStyle;
+}
+void CTreeCtrl::OnStyleChanged(DWORD, DWORD dwNewStyle) {
+  if (Impl* p = impl()) p->ApplyStyle(dwNewStyle);
+}
 
 HTREEITEM CTreeCtrl::InsertItem(const TVINSERTSTRUCT* s) {
   if (!s) return nullptr;

@@ -693,6 +693,8 @@ BOOL CMDIChildWnd::LoadFrame(UINT nIDResource, DWORD dwDefaultStyle, CWnd* pPare
   if (!m_pMDIFrame) return FALSE;
   if (!Create(nullptr, nullptr, dwDefaultStyle, rectDefault, m_pMDIFrame, pContext)) return FALSE;
   QIcon icon = AfxLoadIconImage(nIDResource);
+  // A window type without an icon of its own shows the program's, not the toolkit's.
+  if (icon.isNull() && m_pMDIFrame->GetWidget()) icon = m_pMDIFrame->GetWidget()->windowIcon();
   if (!icon.isNull() && GetWidget()) GetWidget()->setWindowIcon(icon);
   return TRUE;
 }
@@ -709,12 +711,32 @@ void CMDIChildWnd::MDIRestore() {
   if (GetWidget()) GetWidget()->showNormal();
 }
 
+namespace {
+// A child window that the area placed partly outside its visible part is moved
+// (and, if it is larger, shrunk) so that all of it shows. Only once the area is
+// on screen: before that it has no real size to fit into.
+void KeepInsideArea(QMdiSubWindow* sub, QMdiArea* area) {
+  if (!area->isVisible() || sub->isMinimized() || sub->isMaximized()) return;
+  const QRect room = area->viewport()->rect();
+  if (room.width() < 50 || room.height() < 50) return;
+  QRect g = sub->geometry();
+  g.setWidth(std::min(g.width(), room.width()));
+  g.setHeight(std::min(g.height(), room.height()));
+  if (g.right() > room.right()) g.moveRight(room.right());
+  if (g.bottom() > room.bottom()) g.moveBottom(room.bottom());
+  if (g.left() < 0) g.moveLeft(0);
+  if (g.top() < 0) g.moveTop(0);
+  if (g != sub->geometry()) sub->setGeometry(g);
+}
+}  // namespace
+
 void CMDIChildWnd::ActivateFrame(int nCmdShow) {
   QMdiSubWindow* sub = GetSubWindow();
   if (!sub) return;
   if (nCmdShow == -1) nCmdShow = sub->isMinimized() ? SW_RESTORE : SW_SHOW;
   ShowWindow(nCmdShow);
   if (nCmdShow != SW_HIDE && m_pMDIFrame && m_pMDIFrame->GetMdiArea()) {
+    KeepInsideArea(sub, m_pMDIFrame->GetMdiArea());
     m_pMDIFrame->GetMdiArea()->setActiveSubWindow(sub);
     m_pMDIFrame->OnMDIChildActivated(this);
   }

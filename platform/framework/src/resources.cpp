@@ -7,6 +7,9 @@
 #include <QImage>
 #include <QPixmap>
 #include <algorithm>
+#include <cstring>
+#include <stdexcept>
+#include <string>
 
 #include "framework/ids.h"
 
@@ -107,8 +110,27 @@ QImage Decode(const ImageResource* r) {
 
 void AfxRegisterResources(const ResourceTable& table) {
   auto& t = Tables();
-  if (std::find_if(t.begin(), t.end(), [&](const TableEntry& e) { return e.table == &table; }) == t.end())
-    t.push_back({&table, AfxModuleStateFor(&table)});
+  if (std::find_if(t.begin(), t.end(), [&](const TableEntry& e) { return e.table == &table; }) != t.end()) return;
+  AFX_MODULE_STATE* module = AfxModuleStateFor(&table);
+  // Lookups take the first table of a module holding an id, so two tables of one
+  // module that give a string id different texts would show whichever came
+  // first: refuse the later. Other modules' tables never meet in a lookup.
+  for (const TableEntry& other : t) {
+    if (other.module != module) continue;
+    for (const StringResource& mine : table.strings) {
+      for (const StringResource& theirs : other.table->strings) {
+        if (mine.id != theirs.id) continue;
+        const char* a = mine.text ? mine.text : "";
+        const char* b = theirs.text ? theirs.text : "";
+        if (std::strcmp(a, b) == 0) continue;
+        throw std::logic_error("resource table \"" + std::string(table.name ? table.name : "") + "\" gives string " +
+                               std::to_string(mine.id) + " as \"" + a + "\", but table \"" +
+                               std::string(other.table->name ? other.table->name : "") + "\" already gives it as \"" +
+                               b + "\"");
+      }
+    }
+  }
+  t.push_back({&table, module});
 }
 
 void AfxResetResources() { Tables().clear(); }

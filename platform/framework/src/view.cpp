@@ -1,6 +1,9 @@
 #include "framework/view.h"
 
+#include <QCoreApplication>
+#include <QEvent>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QWidget>
 
 #include "framework/frame.h"
@@ -28,9 +31,42 @@ QWidget* CView::CreateControlWidget(const char*, DWORD, QWidget* parent) { retur
 
 BOOL CView::PreCreateWindow(CREATESTRUCT& cs) { return CWnd::PreCreateWindow(cs); }
 
+namespace {
+// A mouse press anywhere inside a view, its child controls included, makes that
+// view the active view of its frame before the control handles the press, as
+// the original platform's mouse activation does; keyboard focus alone would
+// miss clicks that land in a view's child control.
+class MouseActivation : public QObject {
+ public:
+  bool eventFilter(QObject* obj, QEvent* e) override {
+    if (e->type() != QEvent::MouseButtonPress && e->type() != QEvent::MouseButtonDblClick) return false;
+    for (auto* w = qobject_cast<QWidget*>(obj); w && !w->isWindow(); w = w->parentWidget())
+      if (auto* view = dynamic_cast<CView*>(orlix_fw::PrimaryFor(w))) {
+        view->OnMouseActivate();
+        break;
+      }
+    return false;
+  }
+};
+
+void InstallMouseActivation() {
+  static QPointer<MouseActivation> filter;
+  if (filter || !QCoreApplication::instance()) return;
+  filter = new MouseActivation;
+  filter->setParent(QCoreApplication::instance());
+  QCoreApplication::instance()->installEventFilter(filter);
+}
+}  // namespace
+
 BOOL CView::Create(const char* lpszClassName, const char* lpszWindowName, DWORD dwStyle, const RECT& rect,
                    CWnd* pParentWnd, UINT nID, CCreateContext* pContext) {
+  InstallMouseActivation();
   return CWnd::Create(lpszClassName, lpszWindowName, dwStyle | WS_CHILD, rect, pParentWnd, nID, pContext);
+}
+
+void CView::OnMouseActivate() {
+  CFrameWnd* frame = GetParentFrame();
+  if (frame && frame->GetActiveView() != this) frame->SetActiveView(this);
 }
 
 int CView::OnCreate(LPCREATESTRUCT lpcs) {
@@ -84,6 +120,10 @@ QWidget* CTreeView::CreateControlWidget(const char*, DWORD dwStyle, QWidget* par
   return AfxCreateTreeCtrlWidget(dwStyle, parent);
 }
 void CTreeView::OnFinalCreate() { m_tree.ShareWidgetOf(this); }
+void CTreeView::OnStyleChanged(DWORD dwOldStyle, DWORD dwNewStyle) {
+  m_tree.m_dwStyle = dwNewStyle;
+  m_tree.OnStyleChanged(dwOldStyle, dwNewStyle);
+}
 
 CListView::CListView() = default;
 QWidget* CListView::CreateControlWidget(const char*, DWORD dwStyle, QWidget* parent) {

@@ -748,7 +748,12 @@ BOOL CWnd::RedrawWindow(LPCRECT lpRectUpdate, void*, UINT flags) {
   return TRUE;
 }
 void CWnd::MoveWindow(int x, int y, int nWidth, int nHeight, BOOL) {
-  if (m_pWidget) m_pWidget->setGeometry(x, y, nWidth, nHeight);
+  if (!m_pWidget) return;
+  // A dialog's window keeps the fixed size of its template; moving it to
+  // another size sets a new fixed size, as the original platform resizes it.
+  if (m_pWidget->isWindow() && m_pWidget->minimumSize() == m_pWidget->maximumSize())
+    m_pWidget->setFixedSize(nWidth, nHeight);
+  m_pWidget->setGeometry(x, y, nWidth, nHeight);
 }
 void CWnd::MoveWindow(LPCRECT r, BOOL bRepaint) {
   MoveWindow(r->left, r->top, r->right - r->left, r->bottom - r->top, bRepaint);

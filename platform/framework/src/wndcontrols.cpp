@@ -572,7 +572,9 @@ CCmdTarget* RouteTarget(CWnd* pTarget) {
 
 void UpdateQMenu(QMenu* menu, CWnd* pTarget);
 
-void FillQMenuImpl(const CMenu* m, QMenu* menu, CWnd* pTarget) {
+// bRoute: a chosen item posts its command to pTarget (menu bars); pop-ups
+// tracked with exec() hand the choice back themselves.
+void FillQMenuImpl(const CMenu* m, QMenu* menu, CWnd* pTarget, bool bRoute) {
   for (const CMenu::Item& i : m->m_items) {
     if (i.flags & MF_SEPARATOR) {
       menu->addSeparator();
@@ -582,7 +584,7 @@ void FillQMenuImpl(const CMenu* m, QMenu* menu, CWnd* pTarget) {
     QString text = MenuText(i.text, &key);
     if (i.pSub) {
       QMenu* sub = menu->addMenu(text);
-      FillQMenuImpl(i.pSub, sub, pTarget);
+      FillQMenuImpl(i.pSub, sub, pTarget, bRoute);
       continue;
     }
     QAction* a = menu->addAction(text);
@@ -598,8 +600,14 @@ void FillQMenuImpl(const CMenu* m, QMenu* menu, CWnd* pTarget) {
       int nl = p.Find('\n');
       a->setStatusTip((nl >= 0 ? p.Left(nl) : p).ToQString());
     }
+    if (bRoute && pTarget) {
+      // Queued like the original's WM_COMMAND: the handler may close the window
+      // (and with it this menu), which must not happen inside the menu's signal.
+      QObject::connect(a, &QAction::triggered, menu, [h = pTarget->m_hWnd, id = i.id]() {
+        if (CWnd::FromHandle(h)) ::PostMessage(h, WM_COMMAND, MAKEWPARAM(id, 0), 0);
+      });
+    }
   }
-  QPointer<CWnd> guard;
   HWND h = pTarget ? pTarget->m_hWnd : nullptr;
   QObject::connect(menu, &QMenu::aboutToShow, menu, [menu, h]() { UpdateQMenu(menu, CWnd::FromHandle(h)); });
 }
@@ -624,11 +632,11 @@ void UpdateQMenu(QMenu* menu, CWnd* pTarget) {
 }
 }  // namespace
 
-void CMenu::FillQMenu(QMenu* menu, CWnd* pTarget) const { FillQMenuImpl(this, menu, pTarget); }
+void CMenu::FillQMenu(QMenu* menu, CWnd* pTarget) const { FillQMenuImpl(this, menu, pTarget, true); }
 
 BOOL CMenu::TrackPopupMenu(UINT nFlags, int x, int y, CWnd* pWnd, LPCRECT) {
   QMenu menu;
-  FillQMenuImpl(this, &menu, pWnd);
+  FillQMenuImpl(this, &menu, pWnd, false);
   UpdateQMenu(&menu, pWnd);
   QAction* chosen = menu.exec(QPoint(x, y));
   UINT id = chosen ? chosen->data().toUInt() : 0;

@@ -109,7 +109,13 @@ LONG failOpen(Hive& hv, LONG code, const std::string& why) {
   return code;
 }
 
-LONG sqliteError(int rc) {
+// Maps a failed SQLite call to a registry error and keeps its words, so that a
+// caller can say what failed ("database or disk is full"), not only the code.
+LONG sqliteError(Hive* hv, int rc) {
+  if (hv) {
+    const char* detail = hv->db && sqlite3_errcode(hv->db) == rc ? sqlite3_errmsg(hv->db) : sqlite3_errstr(rc);
+    lastErrorText = "registry hive " + hv->path + ": " + (detail ? detail : "unknown failure");
+  }
   switch (rc & 0xff) {
     case SQLITE_CORRUPT:
     case SQLITE_NOTADB: return ERROR_REGISTRY_CORRUPT;
@@ -258,7 +264,7 @@ LONG childId(Hive* hv, sqlite3_int64 parent, const std::string& name, sqlite3_in
     id = s.i64(0);
     return ERROR_SUCCESS;
   }
-  return rc == SQLITE_DONE ? ERROR_FILE_NOT_FOUND : sqliteError(rc);
+  return rc == SQLITE_DONE ? ERROR_FILE_NOT_FOUND : sqliteError(hv, rc);
 }
 
 bool keyExists(Hive* hv, sqlite3_int64 id) {
@@ -282,7 +288,7 @@ LONG createPath(int h, sqlite3_int64 from, const std::vector<std::string>& parts
   Hive* hv = nullptr;
   if (LONG rc = openHive(h, hv)) return rc;
   created = false;
-  if (!hv->exec("BEGIN IMMEDIATE")) return sqliteError(sqlite3_errcode(hv->db));
+  if (!hv->exec("BEGIN IMMEDIATE")) return sqliteError(hv, sqlite3_errcode(hv->db));
   id = from;
   LONG result = keyExists(hv, from) ? ERROR_SUCCESS : ERROR_KEY_DELETED;
   for (size_t i = 0; result == ERROR_SUCCESS && i < parts.size(); ++i) {
@@ -296,7 +302,7 @@ LONG createPath(int h, sqlite3_int64 from, const std::vector<std::string>& parts
       s.bind(1, id).text(2, parts[i]).text(3, fold(parts[i]));
       const int st = s.step();
       if (st != SQLITE_DONE) {
-        result = sqliteError(st);
+        result = sqliteError(hv, st);
         break;
       }
       id = sqlite3_last_insert_rowid(hv->db);
@@ -306,7 +312,7 @@ LONG createPath(int h, sqlite3_int64 from, const std::vector<std::string>& parts
     }
   }
   if (result == ERROR_SUCCESS && hv->exec("COMMIT")) return ERROR_SUCCESS;
-  if (result == ERROR_SUCCESS) result = sqliteError(sqlite3_errcode(hv->db));
+  if (result == ERROR_SUCCESS) result = sqliteError(hv, sqlite3_errcode(hv->db));
   hv->exec("ROLLBACK");
   return result;
 }
@@ -458,7 +464,7 @@ LONG findValue(const KeyHandle& k, const std::string& name, DWORD& type, std::st
       data = s.str(1);
       return ERROR_SUCCESS;
     }
-    if (rc != SQLITE_DONE) return sqliteError(rc);
+    if (rc != SQLITE_DONE) return sqliteError(hv, rc);
     if (!keyExists(hv, node.id) && result == ERROR_FILE_NOT_FOUND) result = ERROR_KEY_DELETED;
   }
   return result;
@@ -497,7 +503,7 @@ LONG subkeyAt(const KeyHandle& k, DWORD index, std::string& name) {
       name = s.str(0);
       return ERROR_SUCCESS;
     }
-    if (rc != SQLITE_DONE) return sqliteError(rc);
+    if (rc != SQLITE_DONE) return sqliteError(hv, rc);
     return keyExists(hv, k.nodes[0].id) ? ERROR_NO_MORE_ITEMS : ERROR_KEY_DELETED;
   }
   std::map<std::string, std::string> all;
@@ -509,7 +515,7 @@ LONG subkeyAt(const KeyHandle& k, DWORD index, std::string& name) {
     s.bind(1, node.id);
     int rc;
     while ((rc = s.step()) == SQLITE_ROW) all.emplace(s.str(1), s.str(0));
-    if (rc != SQLITE_DONE) return sqliteError(rc);
+    if (rc != SQLITE_DONE) return sqliteError(hv, rc);
   }
   if (index >= all.size()) return ERROR_NO_MORE_ITEMS;
   name = std::next(all.begin(), index)->second;
@@ -534,7 +540,7 @@ LONG valueAt(const KeyHandle& k, DWORD index, ValueRow& row) {
       row = {s.str(0), static_cast<DWORD>(s.i64(1)), s.str(2)};
       return ERROR_SUCCESS;
     }
-    if (rc != SQLITE_DONE) return sqliteError(rc);
+    if (rc != SQLITE_DONE) return sqliteError(hv, rc);
     return keyExists(hv, k.nodes[0].id) ? ERROR_NO_MORE_ITEMS : ERROR_KEY_DELETED;
   }
   std::vector<ValueRow> rows;
@@ -552,7 +558,7 @@ LONG valueAt(const KeyHandle& k, DWORD index, ValueRow& row) {
       seen.push_back(f);
       rows.push_back({s.str(0), static_cast<DWORD>(s.i64(1)), s.str(2)});
     }
-    if (rc != SQLITE_DONE) return sqliteError(rc);
+    if (rc != SQLITE_DONE) return sqliteError(hv, rc);
   }
   if (index >= rows.size()) return ERROR_NO_MORE_ITEMS;
   row = rows[index];
@@ -573,7 +579,7 @@ LONG deleteKey(HKEY hKey, LPCSTR lpSubKey, bool tree) {
     if (rc) return rc;
     Hive* hv = nullptr;
     if ((rc = hiveOf(node, hv))) return rc;
-    if (!hv->exec("BEGIN IMMEDIATE")) return sqliteError(sqlite3_errcode(hv->db));
+    if (!hv->exec("BEGIN IMMEDIATE")) return sqliteError(hv, sqlite3_errcode(hv->db));
     bool hasChildren = false;
     {
       Stmt s = hv->prepare("SELECT 1 FROM keys WHERE parent=?1 LIMIT 1");
@@ -597,7 +603,7 @@ LONG deleteKey(HKEY hKey, LPCSTR lpSubKey, bool tree) {
       st = s.step();
     }
     if (st != SQLITE_DONE || !hv->exec("COMMIT")) {
-      const LONG err = sqliteError(st != SQLITE_DONE ? st : sqlite3_errcode(hv->db));
+      const LONG err = sqliteError(hv, st != SQLITE_DONE ? st : sqlite3_errcode(hv->db));
       hv->exec("ROLLBACK");
       return err;
     }
@@ -637,7 +643,7 @@ LONG RegSetValueEx(HKEY hKey, LPCSTR lpValueName, DWORD, DWORD dwType, const BYT
   if (!s) return ERROR_REGISTRY_IO_FAILED;
   s.bind(1, node.id).text(2, name).text(3, fold(name)).bind(4, dwType).blob(5, lpData, cbData);
   const int rc = s.step();
-  return rc == SQLITE_DONE ? ERROR_SUCCESS : sqliteError(rc);
+  return rc == SQLITE_DONE ? ERROR_SUCCESS : sqliteError(hv, rc);
 }
 
 LONG RegEnumKeyEx(HKEY hKey, DWORD dwIndex, LPSTR lpName, LPDWORD lpcchName, LPDWORD, LPSTR lpClass,
@@ -691,7 +697,7 @@ LONG RegDeleteValue(HKEY hKey, LPCSTR lpValueName) {
     if (!s) return ERROR_REGISTRY_IO_FAILED;
     s.bind(1, node.id).text(2, f);
     const int rc = s.step();
-    if (rc != SQLITE_DONE) return sqliteError(rc);
+    if (rc != SQLITE_DONE) return sqliteError(hv, rc);
     if (sqlite3_changes(hv->db) > 0) result = ERROR_SUCCESS;
   }
   return result;

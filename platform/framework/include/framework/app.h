@@ -110,6 +110,12 @@ const char* AfxGetAppName();
 HINSTANCE AfxGetInstanceHandle();
 HINSTANCE AfxGetResourceHandle();
 int AfxWinMain(int argc, char** argv);
+// Takes the arguments after the program name out of the process: keeps the
+// only copy for AfxWinMain, wipes their strings in place (leaving argv[0]) so
+// the process's visible command line shows neither them nor their length, and
+// sets argc to 1. Call it as main's first statement when the arguments hold a
+// secret; AfxWinMain calls it itself otherwise. Only the first call acts.
+void AfxTakeCommandLine(int& argc, char** argv);
 // Sets the command-line text as the original platform hands it over: the
 // arguments after the program name joined by single blanks. Tests use it.
 void AfxSetCommandLine(CWinApp* pApp, const char* lpszCmdLine);

@@ -326,6 +326,8 @@ class CTreeCtrl : public CWnd {
   CImageList* GetImageList(int nImageListType) const;
 
   void ShareWidgetOf(CWnd* owner);
+  // Lines, buttons and lines at root follow the style as it changes.
+  void OnStyleChanged(DWORD dwOldStyle, DWORD dwNewStyle) override;
 
  protected:
   QWidget* CreateControlWidget(const char* lpszClassName, DWORD dwStyle, QWidget* parent) override;

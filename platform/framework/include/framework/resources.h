@@ -12,7 +12,8 @@
 // (not static constructors) so that static linking cannot drop a table.
 // Lookups search the tables in registration order; the first table holding an
 // id of the wanted kind wins, so a deliverable may register an override table
-// first. Registering the same table twice is harmless. The framework's own
+// first (an override must not give a registered string id another text:
+// see AfxRegisterResources). Registering the same table twice is harmless. The framework's own
 // standard texts (idle prompt, key-state indicators, standard command prompts)
 // live in a table that is searched after all registered ones.
 //
@@ -208,7 +209,9 @@ struct ResourceTable {
 };
 
 // Registers a table (kept by address: it must outlive its use, a function-local
-// static is the usual form).
+// static is the usual form). A table that gives a string id a text other than
+// the one an already registered table gives it is refused: std::logic_error
+// naming both tables, the id and the two texts.
 void AfxRegisterResources(const ResourceTable& table);
 // Removes every registered table (tests that register their own).
 void AfxResetResources();

@@ -18,6 +18,9 @@ class CView : public CWnd {
   virtual void OnUpdate(CView* pSender, LPARAM lHint, CObject* pHint);
   virtual void OnDraw(CDC* pDC) {}
   virtual void OnActivateView(BOOL bActivate, CView* pActivateView, CView* pDeactiveView);
+  // A mouse press inside the view or one of its controls: the view becomes its
+  // frame's active view (and takes the focus).
+  void OnMouseActivate();
   // Joins the context's document when created.
   BOOL Create(const char* lpszClassName, const char* lpszWindowName, DWORD dwStyle, const RECT& rect,
               CWnd* pParentWnd, UINT nID, CCreateContext* pContext = nullptr) override;
@@ -45,6 +48,8 @@ class CTreeView : public CView {
   CTreeView();
   CTreeCtrl& GetTreeCtrl() const { return const_cast<CTreeCtrl&>(m_tree); }
   void OnFinalCreate() override;
+  // Tree styles set on the view after creation reach the tree control.
+  void OnStyleChanged(DWORD dwOldStyle, DWORD dwNewStyle) override;
 
  protected:
   QWidget* CreateControlWidget(const char* lpszClassName, DWORD dwStyle, QWidget* parent) override;

@@ -331,7 +331,8 @@ class CMenu : public CObject {
     CMenu* pSub = nullptr;  // owned
   };
   std::vector<Item> m_items;
-  // Builds a Qt menu (bar or pop-up) for showing; commands reach pTarget's route.
+  // Builds a menu-bar menu: update-UI from pTarget's route runs as it opens, and
+  // a chosen item posts its command to pTarget (the frame's route).
   void FillQMenu(QMenu* menu, CWnd* pTarget) const;
   HMENU GetSafeHmenu() const { return const_cast<CMenu*>(this); }
   static CMenu* FromHandle(HMENU h) { return h; }
