@@ -19,6 +19,8 @@
 #include <cstdio>
 #include <map>
 #include <thread>
+#include <sys/prctl.h>
+#include <csignal>
 #include <unistd.h>
 
 #include "ddeml/ddeml.h"
@@ -136,6 +138,8 @@ HDDEDATA Callback(UINT type, UINT fmt, HCONV conv, HSZ h1, HSZ h2, HDDEDATA data
 }  // namespace
 
 int main(int argc, char** argv) {
+  // A peer never outlives the test that started it, also when that test crashes.
+  prctl(PR_SET_PDEATHSIG, SIGKILL);
   QCoreApplication app(argc, argv);
   QStringList args = app.arguments();
   QString ready;
