@@ -3,6 +3,8 @@
 #include <cstdarg>
 #include <cstdio>
 
+#include <QWidget>
+
 #include "main_frame.h"
 
 IMPLEMENT_DYNCREATE(CPashelView, CEditView)
@@ -20,6 +22,9 @@ int CPashelView::OnCreate(LPCREATESTRUCT lpcs) {
   CEditView::OnFinalCreate();  // the edit control is reachable from here on
   AddLine("Totally bogus DDE server");
   GetEditCtrl().SetReadOnly(TRUE);
+  // The right button is the relay's test hook: a context menu opened on the press
+  // would take the release away from it.
+  if (QWidget* w = GetWidget()) w->setContextMenuPolicy(Qt::NoContextMenu);
   m_nLines = 0;
   AddLine("========================");
   return 0;
