@@ -18,7 +18,8 @@
 
 namespace orlix::bench {
 
-int SendBurst(const std::string& source, const BurstTarget* targets, int nTargets, int count, std::string* error) {
+int SendBurst(const std::string& source, const BurstTarget* targets, int nTargets, int count, std::string* error,
+              double rate, const std::string& prefix) {
   static bool initialised = false;
   if (!initialised) {
     setenv("MIBS", "", 1);
@@ -52,8 +53,11 @@ int SendBurst(const std::string& source, const BurstTarget* targets, int nTarget
   static const oid binding[] = {1, 3, 6, 1, 4, 1, 1098, 9, 1, 0};
   in_addr_t agent = inet_addr(source.c_str());
   int sent = 0;
+  const auto start = std::chrono::steady_clock::now();
   for (int i = 0; i < count; ++i) {
-    std::string text = "burst trap " + std::to_string(i + 1);
+    if (rate > 0)
+      std::this_thread::sleep_until(start + std::chrono::microseconds(static_cast<long long>(i * 1e6 / rate)));
+    std::string text = prefix + " " + std::to_string(i + 1);
     for (auto* ss : sessions) {
       netsnmp_pdu* pdu = snmp_pdu_create(SNMP_MSG_TRAP);
       pdu->enterprise = snmp_duplicate_objid(enterprise, OID_LENGTH(enterprise));
@@ -74,9 +78,13 @@ int SendBurst(const std::string& source, const BurstTarget* targets, int nTarget
   return sent;
 }
 
-TrapDaemon::TrapDaemon(const std::string& folder, int port) : log_(folder + "/snmptrapd.log") {
+TrapDaemon::TrapDaemon(const std::string& folder, int port, int recvBuffer) : log_(folder + "/snmptrapd.log") {
   std::string conf = folder + "/snmptrapd.conf";
-  std::ofstream(conf) << "disableAuthorization yes\n";
+  {
+    std::ofstream c(conf);
+    c << "disableAuthorization yes\n";
+    if (recvBuffer > 0) c << "[snmp] serverRecvBuf " << recvBuffer << "\n";
+  }
   std::ofstream(log_).close();
   pid_ = fork();
   if (pid_ == 0) {
@@ -184,6 +192,63 @@ double RawInsertRate(const std::string& dsn, int rows, std::string* error) {
   SQLFreeHandle(SQL_HANDLE_DBC, dbc);
   SQLFreeHandle(SQL_HANDLE_ENV, env);
   return rate;
+}
+
+long UdpReceiveBuffer(int port) {
+  std::string cmd = "ss -uamnH 'sport = :" + std::to_string(port) + "' 2>/dev/null";
+  FILE* p = popen(cmd.c_str(), "r");
+  if (!p) return 0;
+  std::string out;
+  char buf[512];
+  while (size_t n = fread(buf, 1, sizeof buf, p)) out.append(buf, n);
+  pclose(p);
+  size_t at = out.find(",rb");
+  return at == std::string::npos ? 0 : std::atol(out.c_str() + at + 3);
+}
+
+TableCounter::TableCounter(const std::string& connect) {
+  SQLHENV env = nullptr;
+  SQLHDBC dbc = nullptr;
+  SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &env);
+  SQLSetEnvAttr(env, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
+  SQLAllocHandle(SQL_HANDLE_DBC, env, &dbc);
+  env_ = env;
+  dbc_ = dbc;
+  std::string c = connect;
+  if (!SQL_SUCCEEDED(SQLDriverConnect(dbc, nullptr, reinterpret_cast<SQLCHAR*>(c.data()), SQL_NTS, nullptr, 0,
+                                      nullptr, SQL_DRIVER_NOPROMPT))) {
+    error_ = Diag(SQL_HANDLE_DBC, dbc);
+    SQLFreeHandle(SQL_HANDLE_DBC, dbc);
+    dbc_ = nullptr;
+    return;
+  }
+  // Read once now, so the file and its journal are held open from here on.
+  Count();
+}
+
+TableCounter::~TableCounter() {
+  if (dbc_) {
+    SQLDisconnect(static_cast<SQLHDBC>(dbc_));
+    SQLFreeHandle(SQL_HANDLE_DBC, static_cast<SQLHDBC>(dbc_));
+  }
+  if (env_) SQLFreeHandle(SQL_HANDLE_ENV, static_cast<SQLHENV>(env_));
+}
+
+long TableCounter::Count() {
+  if (!dbc_) return -1;
+  SQLHSTMT st = nullptr;
+  SQLAllocHandle(SQL_HANDLE_STMT, static_cast<SQLHDBC>(dbc_), &st);
+  std::string q = "SELECT COUNT(*) FROM \"Traps\"";
+  long n = -1;
+  SQLINTEGER v = 0;
+  SQLLEN ind = 0;
+  if (SQL_SUCCEEDED(SQLExecDirect(st, reinterpret_cast<SQLCHAR*>(q.data()), SQL_NTS)) && SQL_SUCCEEDED(SQLFetch(st)) &&
+      SQL_SUCCEEDED(SQLGetData(st, 1, SQL_C_SLONG, &v, sizeof v, &ind)))
+    n = v;
+  else
+    error_ = Diag(SQL_HANDLE_STMT, st);
+  SQLFreeHandle(SQL_HANDLE_STMT, st);
+  return n;
 }
 
 }  // namespace orlix::bench

@@ -13,14 +13,17 @@ struct BurstTarget {
 };
 
 // Sends `count` v1 traps from `source` (a 127.x address) to every target in
-// turn, as fast as the socket takes them. Each trap carries one OCTET STRING
-// binding "burst trap <n>". Returns the number sent to each target.
-int SendBurst(const std::string& source, const BurstTarget* targets, int nTargets, int count, std::string* error);
+// turn, as fast as the socket takes them, or `rate` traps a second when it is
+// above 0. Each trap carries one OCTET STRING binding "<prefix> <n>". Returns
+// the number sent to each target.
+int SendBurst(const std::string& source, const BurstTarget* targets, int nTargets, int count, std::string* error,
+              double rate = 0, const std::string& prefix = "burst trap");
 
-// snmptrapd on 127.0.0.1:port, logging one line per trap to a file.
+// snmptrapd on 127.0.0.1:port, logging one line per trap to a file, with a
+// receive buffer of `recvBuffer` bytes asked for (0: its own default).
 class TrapDaemon {
  public:
-  TrapDaemon(const std::string& folder, int port);
+  TrapDaemon(const std::string& folder, int port, int recvBuffer = 0);
   ~TrapDaemon();
   bool running() const { return pid_ > 0; }
   int Count() const;  // traps logged so far
@@ -33,5 +36,24 @@ class TrapDaemon {
 // autocommit, into a scratch table shaped like the trap table, through the
 // given data source. Negative on failure.
 double RawInsertRate(const std::string& dsn, int rows, std::string* error);
+
+// The receive buffer (bytes, as the kernel reports it) of the UDP socket bound
+// to 127.0.0.1:port; 0 when not found.
+long UdpReceiveBuffer(int port);
+
+// A connection of its own to a data source's trap table, kept open, so rows
+// can be counted in a file that has since been deleted.
+class TableCounter {
+ public:
+  explicit TableCounter(const std::string& connect);
+  ~TableCounter();
+  long Count();  // rows of "Traps"; -1 on failure
+  const std::string& error() const { return error_; }
+
+ private:
+  void* env_ = nullptr;
+  void* dbc_ = nullptr;
+  std::string error_;
+};
 
 }  // namespace orlix::bench

@@ -1,9 +1,9 @@
-// The trap window's document: it owns the trap table's recordset and keeps no
-// trap data of its own.
+// The trap window's document: it owns the trap table's recorder (which holds
+// the table's recordset on its own thread) and keeps no trap data of its own.
 #pragma once
 
 #include "framework/framework.h"
-#include "traps/trap_records.h"
+#include "traps/trap_recorder.h"
 
 class CTrapsDoc : public CDocument {
   DECLARE_DYNCREATE(CTrapsDoc)
@@ -14,5 +14,6 @@ class CTrapsDoc : public CDocument {
   BOOL OnNewDocument() override;
   BOOL OnOpenDocument(LPCSTR lpszPathName) override;
 
-  CTrapRecords m_trapSet;
+  // Stores what is waiting (for a bounded time) when the document goes.
+  orlix::traps::CTrapRecorder m_recorder;
 };

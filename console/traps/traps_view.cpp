@@ -1,12 +1,14 @@
 #include "traps/traps_view.h"
 
+#include <QCoreApplication>
+#include <QMetaObject>
+
 #include <algorithm>
 #include <cstdio>
 #include <vector>
 
 #include "registry/registry.h"
 #include "traps/resource_traps.h"
-#include "traps/trap_records.h"
 #include "traps/traps_doc.h"
 
 namespace {
@@ -22,16 +24,8 @@ int SeverityImage(LONG nSeverity) {
   }
 }
 
-// A text longer than its column is cut to the column's width, so the trap is
-// stored rather than refused.
-CString FitColumn(const CString& str, const CRecordset& set, short nField) {
-  CODBCFieldInfo info;
-  set.GetODBCFieldInfo(nField, info);
-  unsigned long width = info.m_nPrecision;
-  if (width == 0 || width > 65535) width = 255;
-  if (static_cast<unsigned long>(str.GetLength()) <= width) return str;
-  return CString(static_cast<const char*>(str), static_cast<int>(width));
-}
+// The worker's results reach the list as this message, on the list's thread.
+constexpr UINT WM_TRAP_RESULTS = WM_USER + 0x7A;
 
 }  // namespace
 
@@ -40,6 +34,7 @@ IMPLEMENT_DYNCREATE(CTrapsView, CListView)
 BEGIN_MESSAGE_MAP(CTrapsView, CListView)
   ON_WM_CREATE()
   ON_WM_TIMER()
+  ON_MESSAGE(WM_TRAP_RESULTS, OnTrapResults)
   ON_COMMAND(ID_TRAPS_DELETE, OnDelete)
   ON_COMMAND(ID_TRAPS_DELETEALL, OnDeleteAll)
   ON_UPDATE_COMMAND_UI(ID_TRAPS_DELETE, OnUpdateDelete)
@@ -87,146 +82,98 @@ void CTrapsView::OnInitialUpdate() {
   LoadTraps();
 }
 
-// An open that failed only after waiting (a data source that does not answer)
-// is tried again after a pause, so it cannot hold up every trap of a burst. A
-// quick failure (no data source, a refused connection) is retried at once.
-BOOL CTrapsView::EnsureSetOpen() {
-  if (!m_pSet) m_pSet = &GetDocument()->m_trapSet;
-  if (m_pSet->IsOpen()) return TRUE;
-  const DWORD start = GetTickCount();
-  if (m_bRetryPending && static_cast<LONG>(start - m_dwRetryAt) < 0) return FALSE;
-  m_bRetryPending = false;
-  if (m_pSet->Open()) return TRUE;
-  const DWORD end = GetTickCount();
-  if (end - start >= kSlowOpenMs) {
-    m_bRetryPending = true;
-    m_dwRetryAt = end + kReopenPauseMs;
-  }
-  ReportFailure("cannot open the trap table");
-  return FALSE;
+orlix::traps::CTrapRecorder& CTrapsView::Recorder() const { return GetDocument()->m_recorder; }
+
+// The worker posts through the toolkit's queue, the one call that is safe from
+// its thread; the handle is looked up again when the message is delivered.
+void CTrapsView::StartRecorder() {
+  orlix::traps::CTrapRecorder& recorder = Recorder();
+  if (recorder.IsStarted()) return;
+  const HWND hwnd = GetSafeHwnd();
+  recorder.Start(m_nMaxRecords, [hwnd] {
+    if (QCoreApplication* app = QCoreApplication::instance())
+      QMetaObject::invokeMethod(app, [hwnd] { ::SendMessage(hwnd, WM_TRAP_RESULTS, 0, 0); }, Qt::QueuedConnection);
+  });
 }
 
 void CTrapsView::LoadTraps() {
-  CWaitCursor wait;
-  CListCtrl& list = GetListCtrl();
-  m_pending.clear();
-  m_pendingRemovals.clear();
-  list.DeleteAllItems();
-  m_pSet = &GetDocument()->m_trapSet;
-  if (m_pSet->IsOpen()) m_pSet->Close();
-  if (m_pSet->Open(CRecordset::AFX_DB_USE_DEFAULT_TYPE, nullptr, CRecordset::none)) {
-    int nIndex = 0;
-    if (!(m_pSet->IsBOF() && m_pSet->IsEOF())) {
-      for (m_pSet->MoveFirst(); !m_pSet->IsEOF(); m_pSet->MoveNext()) InsertTrapRow(nIndex);
-    }
-  } else {
-    ReportFailure("cannot open the trap table");
-  }
-  m_nCount = list.GetItemCount();
+  GetListCtrl().DeleteAllItems();
+  m_nCount = 0;
+  StartRecorder();
+  Recorder().Load();
 }
 
-void CTrapsView::InsertTrapRow(int& nIndex) {
+void CTrapsView::InsertTrapRow(int& nIndex, const orlix::traps::TrapRow& row) {
   CListCtrl& list = GetListCtrl();
-  int nItem = list.InsertItem(nIndex, m_pSet->m_Server, SeverityImage(m_pSet->m_SeverityType));
-  list.SetItemText(nItem, 1, m_pSet->m_ServerTime.Format(kTimeFormat));
-  list.SetItemText(nItem, 2, m_pSet->m_Event);
-  list.SetItemData(nItem, static_cast<DWORD_PTR>(static_cast<DWORD>(m_pSet->m_ID)));
+  int nItem = list.InsertItem(nIndex, CString(row.server.c_str()), SeverityImage(row.severity));
+  list.SetItemText(nItem, 1, CTime(row.time).Format(kTimeFormat));
+  list.SetItemText(nItem, 2, CString(row.event.c_str()));
+  list.SetItemData(nItem, static_cast<DWORD_PTR>(static_cast<DWORD>(row.id)));
   ++nIndex;
 }
 
 void CTrapsView::AddTrap(const CString& strServer, const CString& strOid, const CString& strEvent) {
+  (void)strOid;
   const CTime timeReceived = CTime::GetCurrentTime();
-  if (!EnsureSetOpen()) return;
-
-  // Stored first: the list gains a row, and the oldest row goes, only once the
-  // new one is in the table with its key.
-  m_pSet->AddNew();
-  m_pSet->m_SeverityType = 0;
-  m_pSet->m_Server = FitColumn(strServer, *m_pSet, 3);
-  m_pSet->m_ServerTime = timeReceived;
-  m_pSet->m_Event = FitColumn(strEvent, *m_pSet, 4);
-  if (!m_pSet->Update()) {
-    ReportFailure("cannot store a trap");
-    m_pSet->Close();  // the next trap reopens it
-    return;
-  }
-  ++m_nCount;
-  const LONG nNewID = m_pSet->m_ID;
-  if (m_bRedrawHeld) {
-    // Inside a burst the row waits for the next redraw, with the others.
-    m_pending.push_back({m_pSet->m_ID, m_pSet->m_SeverityType, m_pSet->m_ServerTime, m_pSet->m_Server, m_pSet->m_Event});
-  } else {
-    HoldRedraw();
-    int nIndex = GetListCtrl().GetItemCount();
-    InsertTrapRow(nIndex);
-  }
-
-  if (m_nCount > m_nMaxRecords) TrimOldest(nNewID);
-  ReportRecovery();
+  StartRecorder();
+  Recorder().Add(timeReceived.GetTime(),
+                 std::string(static_cast<const char*>(strServer), static_cast<size_t>(strServer.GetLength())),
+                 std::string(static_cast<const char*>(strEvent), static_cast<size_t>(strEvent.GetLength())));
 }
 
-// Removes the oldest row of the table, and its list row. One row per added
-// trap, so a table that already holds more than the limit stays at its size.
-void CTrapsView::TrimOldest(LONG nKeepID) {
-  m_pSet->MoveFirst();
-  if (m_pSet->IsEOF() || m_pSet->m_ID == nKeepID) return;
-  const LONG nOldID = m_pSet->m_ID;
-  if (!m_pSet->Delete()) {
-    ReportFailure("cannot remove the oldest trap");
-    m_pSet->Close();
-    return;
-  }
-  --m_nCount;
-  auto held = std::find_if(m_pending.begin(), m_pending.end(), [&](const PendingRow& r) { return r.id == nOldID; });
-  if (held != m_pending.end()) {
-    m_pending.erase(held);
-  } else if (m_bRedrawHeld) {
-    m_pendingRemovals.push_back(nOldID);
-  } else {
-    int nRow = FindRow(nOldID);
-    if (nRow >= 0) GetListCtrl().DeleteItem(nRow);
-  }
-}
-
-// A burst of traps updates the list once per interval rather than once per
-// trap: laying out and drawing a long list costs far more than storing a row.
-// The first trap of a burst shows at once; the rest follow within the interval.
-void CTrapsView::HoldRedraw() {
-  if (m_bRedrawHeld) return;
-  m_bRedrawHeld = true;
+// Everything the worker did since the last call, applied at once. Laying out
+// and drawing a long list costs far more than storing a row: during a burst
+// the list takes the worker's results at once, then at most once per interval.
+LRESULT CTrapsView::OnTrapResults(WPARAM, LPARAM) {
+  if (m_bRedrawHeld) return 0;  // the interval's end takes them
+  std::vector<orlix::traps::TrapResult> results = Recorder().TakeResults();
+  if (results.empty()) return 0;
+  CListCtrl& list = GetListCtrl();
   SetRedraw(FALSE);
+  for (const orlix::traps::TrapResult& r : results) {
+    switch (r.kind) {
+      case orlix::traps::TrapResult::Loaded:
+        list.DeleteAllItems();
+        [[fallthrough]];
+      case orlix::traps::TrapResult::Stored: {
+        int nIndex = list.GetItemCount();
+        for (const auto& row : r.rows) InsertTrapRow(nIndex, row);
+        break;
+      }
+      case orlix::traps::TrapResult::Removed: {
+        // The list is in ID order: trimmed rows are at its start.
+        if (r.below > 0)
+          while (list.GetItemCount() > 0 && static_cast<LONG>(static_cast<DWORD>(list.GetItemData(0))) <= r.below)
+            list.DeleteItem(0);
+        for (LONG id : r.ids) {
+          int nRow = FindRow(id);
+          if (nRow >= 0) list.DeleteItem(nRow);
+        }
+        break;
+      }
+      case orlix::traps::TrapResult::Kept:
+        break;  // the table is read again and the list rebuilt
+      case orlix::traps::TrapResult::Cleared:
+        list.DeleteAllItems();
+        break;
+    }
+  }
+  m_nCount = list.GetItemCount();
+  SetRedraw(TRUE);
+  Invalidate();
+  m_bRedrawHeld = true;
   SetTimer(kRedrawTimer, kRedrawDelay);
+  return 0;
 }
 
 void CTrapsView::OnTimer(UINT_PTR nIDEvent) {
   if (nIDEvent != kRedrawTimer) return;
-  FlushPendingRows();
+  KillTimer(kRedrawTimer);
+  m_bRedrawHeld = false;
+  OnTrapResults(0, 0);
 }
 
-void CTrapsView::FlushPendingRows() {
-  if (m_bRedrawHeld) KillTimer(kRedrawTimer);
-  CListCtrl& list = GetListCtrl();
-  if (!m_pendingRemovals.empty()) {
-    for (int i = list.GetItemCount() - 1; i >= 0; --i) {
-      LONG nID = static_cast<LONG>(static_cast<DWORD>(list.GetItemData(i)));
-      if (std::find(m_pendingRemovals.begin(), m_pendingRemovals.end(), nID) != m_pendingRemovals.end())
-        list.DeleteItem(i);
-    }
-    m_pendingRemovals.clear();
-  }
-  for (const PendingRow& row : m_pending) {
-    int nItem = list.InsertItem(list.GetItemCount(), row.server, SeverityImage(row.severity));
-    list.SetItemText(nItem, 1, row.time.Format(kTimeFormat));
-    list.SetItemText(nItem, 2, row.event);
-    list.SetItemData(nItem, static_cast<DWORD_PTR>(static_cast<DWORD>(row.id)));
-  }
-  m_pending.clear();
-  if (m_bRedrawHeld) {
-    m_bRedrawHeld = false;
-    SetRedraw(TRUE);
-    Invalidate();
-  }
-}
+BOOL CTrapsView::IsRecordingIdle() const { return Recorder().IsIdle(); }
 
 int CTrapsView::FindRow(LONG nID) const {
   CListCtrl& list = const_cast<CTrapsView*>(this)->GetListCtrl();
@@ -236,62 +183,25 @@ int CTrapsView::FindRow(LONG nID) const {
   return -1;
 }
 
+// The table first: a list row goes once its table row has gone.
 void CTrapsView::OnDelete() {
-  FlushPendingRows();
   CListCtrl& list = GetListCtrl();
-  std::vector<LONG> ids;
+  std::vector<std::int32_t> ids;
   for (int i = list.GetNextItem(-1, LVNI_SELECTED); i != -1; i = list.GetNextItem(i, LVNI_SELECTED))
     ids.push_back(static_cast<LONG>(static_cast<DWORD>(list.GetItemData(i))));
-  if (ids.empty() || !EnsureSetOpen()) return;
-
-  // The table first: a list row goes only when its table row has gone.
-  std::vector<LONG> kept;
-  if (!(m_pSet->IsBOF() && m_pSet->IsEOF())) {
-    for (m_pSet->MoveFirst(); !m_pSet->IsEOF(); m_pSet->MoveNext()) {
-      if (std::find(ids.begin(), ids.end(), m_pSet->m_ID) == ids.end()) continue;
-      if (m_pSet->Delete())
-        --m_nCount;
-      else
-        kept.push_back(m_pSet->m_ID);
-    }
-  }
-  for (int i = list.GetItemCount() - 1; i >= 0; --i) {
-    LONG nID = static_cast<LONG>(static_cast<DWORD>(list.GetItemData(i)));
-    if (std::find(ids.begin(), ids.end(), nID) != ids.end() && std::find(kept.begin(), kept.end(), nID) == kept.end())
-      list.DeleteItem(i);
-  }
-  if (!kept.empty()) {
-    ReportFailure("cannot delete traps");
-    LoadTraps();  // show the table as it is
-    return;
-  }
-  m_pSet->Requery();
+  if (ids.empty()) return;
+  StartRecorder();
+  Recorder().Delete(ids);
 }
 
 void CTrapsView::OnDeleteAll() {
-  CWaitCursor wait;
-  FlushPendingRows();
-  if (!EnsureSetOpen()) return;
-  bool failed = false;
-  if (!(m_pSet->IsBOF() && m_pSet->IsEOF())) {
-    for (m_pSet->MoveFirst(); !m_pSet->IsEOF(); m_pSet->MoveNext())
-      if (!m_pSet->Delete()) failed = true;
-  }
-  if (failed) {
-    ReportFailure("cannot delete traps");
-    LoadTraps();
-    return;
-  }
-  GetListCtrl().DeleteAllItems();
-  m_pSet->Requery();
-  m_nCount = 0;
+  StartRecorder();
+  Recorder().DeleteAll();
 }
 
 void CTrapsView::OnUpdateDelete(CCmdUI* pCmdUI) { pCmdUI->Enable(GetListCtrl().GetSelectedCount() > 0); }
 
-void CTrapsView::OnUpdateDeleteAll(CCmdUI* pCmdUI) {
-  pCmdUI->Enable(GetListCtrl().GetItemCount() > 0 || !m_pending.empty());
-}
+void CTrapsView::OnUpdateDeleteAll(CCmdUI* pCmdUI) { pCmdUI->Enable(GetListCtrl().GetItemCount() > 0); }
 
 void CTrapsView::LoadSettings() {
   HKEY hKey = nullptr;
@@ -313,19 +223,4 @@ void CTrapsView::LoadSettings() {
     m_nMaxRecords = DEFAULT_MAX_TRAP_RECORDS;
   }
   RegCloseKey(hKey);
-}
-
-// The trap log reports on standard error: once when it starts failing, with
-// the driver's message, and once when traps are stored again.
-void CTrapsView::ReportFailure(const char* what) {
-  if (m_bFailing) return;
-  m_bFailing = true;
-  std::string detail = m_pSet ? m_pSet->GetLastError() : std::string();
-  std::fprintf(stderr, "Orlix trap log: %s: %s\n", what, detail.c_str());
-}
-
-void CTrapsView::ReportRecovery() {
-  if (!m_bFailing) return;
-  m_bFailing = false;
-  std::fprintf(stderr, "Orlix trap log: storing traps again\n");
 }

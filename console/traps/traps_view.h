@@ -5,9 +5,9 @@
 #include <vector>
 
 #include "framework/framework.h"
+#include "traps/trap_recorder.h"
 
 class CTrapsDoc;
-class CTrapRecords;
 
 constexpr int DEFAULT_MAX_TRAP_RECORDS = 200;
 constexpr DWORD MAX_MAX_TRAP_RECORDS = 10000;
@@ -20,9 +20,11 @@ class CTrapsView : public CListView {
 
   CTrapsDoc* GetDocument() const;
 
+  // Hands the line to the trap table's worker; it never waits for the table.
   void AddTrap(const CString& strServer, const CString& strOid, const CString& strEvent);
+  // Rebuilds the list from the whole table, once the worker has read it.
   void LoadTraps();
-  void InsertTrapRow(int& nIndex);
+  void InsertTrapRow(int& nIndex, const orlix::traps::TrapRow& row);
   void LoadSettings();
 
   void OnInitialUpdate() override;
@@ -31,10 +33,12 @@ class CTrapsView : public CListView {
   void OnDeleteAll();
   void OnUpdateDelete(CCmdUI* pCmdUI);
   void OnUpdateDeleteAll(CCmdUI* pCmdUI);
+  // What the worker stored or removed, shown in the list.
+  LRESULT OnTrapResults(WPARAM wParam, LPARAM lParam);
   void OnTimer(UINT_PTR nIDEvent);
 
-  // Shows at once the rows that a burst holds back until the next redraw.
-  void FlushPendingRows();
+  // Nothing waits for the table and the list shows all the worker did.
+  BOOL IsRecordingIdle() const;
 
   int GetMaxRecords() const { return m_nMaxRecords; }
   int GetCount() const { return m_nCount; }
@@ -42,33 +46,15 @@ class CTrapsView : public CListView {
  protected:
   int m_nMaxRecords = 0;
   int m_nCount = 0;
-  CTrapRecords* m_pSet = nullptr;
   CImageList* m_pImageList = nullptr;
 
   DECLARE_MESSAGE_MAP()
 
  private:
-  BOOL EnsureSetOpen();
-  void TrimOldest(LONG nKeepID);
+  orlix::traps::CTrapRecorder& Recorder() const;
+  void StartRecorder();
   int FindRow(LONG nID) const;
-  void ReportFailure(const char* what);
-  void ReportRecovery();
-  void HoldRedraw();
-  struct PendingRow {
-    LONG id;
-    LONG severity;
-    CTime time;
-    CString server;
-    CString event;
-  };
-  std::vector<PendingRow> m_pending;
-  std::vector<LONG> m_pendingRemovals;
-  bool m_bFailing = false;
   bool m_bRedrawHeld = false;
-  bool m_bRetryPending = false;
-  DWORD m_dwRetryAt = 0;
-  static constexpr DWORD kSlowOpenMs = 1000;
-  static constexpr DWORD kReopenPauseMs = 10000;
   static constexpr UINT_PTR kRedrawTimer = 1;
   static constexpr UINT kRedrawDelay = 100;  // ms
 };

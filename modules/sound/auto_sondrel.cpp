@@ -43,6 +43,10 @@ BEGIN_DISPATCH_MAP(CAutoSondrel, CCmdTarget)
   DISP_FUNCTION(CAutoSondrel, "Trap", Trap, VT_BOOL, VTS_BSTR VTS_BSTR VTS_BSTR)
 END_DISPATCH_MAP()
 
+BEGIN_INTERFACE_MAP(CAutoSondrel, CCmdTarget)
+  INTERFACE_PART(CAutoSondrel, IID_ISondrel, Dispatch)
+END_INTERFACE_MAP()
+
 CAutoSondrel::CAutoSondrel() : m_timeLastPlayed(static_cast<time_t>(0)) {
   EnableAutomation();
   AfxOleLockApp();

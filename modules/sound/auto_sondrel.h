@@ -20,6 +20,7 @@ class CAutoSondrel : public CCmdTarget {
   BOOL Trap(LPCTSTR lpszFirst, LPCTSTR lpszSecond, LPCTSTR lpszThird);
 
   DECLARE_DISPATCH_MAP()
+  DECLARE_INTERFACE_MAP()
 };
 
 // The module's dispatch interface id, answered besides IDispatch.

@@ -2,7 +2,9 @@
 
 #include "framework/oleauto.h"
 #include "resources.h"
-CSondrelApp::CSondrelApp() : CWinApp("Sondrel") {}
+// The tables belong to this library's state, so its code finds them first,
+// whatever ids the program that loaded it has.
+CSondrelApp::CSondrelApp() : CWinApp("Sondrel") { AfxRegisterResources(SondrelResources()); }
 
 BOOL CSondrelApp::InitInstance() {
   COleObjectFactory::RegisterAll();

@@ -108,3 +108,20 @@ TEST_F(DispatchTest, AlertRaisedDuringAModuleCallFollowsIt) {
     if (c.member == "Trap") traps.push_back(c.kind + " " + c.args[0]);
   EXPECT_EQ(traps, (std::vector<std::string>{"dde first", "sound first", "dde second", "sound second"}));
 }
+
+TEST_F(DispatchTest, ConsoleClosedDuringAModuleCallEndsOnceTheCallReturns) {
+  RegisterModule("VelkoraOrlix.Pashel.1", "dde", ModuleServer::LocalServer);
+  StoreTimetable(MODULE_KIND_DDE, {{0, 9}});
+  COrlixApp& app = StartConsole();
+  ASSERT_TRUE(Page()->m_bDdeAvailable);
+  SetSlow("dde", 800);
+  const HWND main = app.m_pMainWnd->GetSafeHwnd();
+  bool openWhileCalled = false;
+  QTimer::singleShot(200, [main] { ::PostMessage(main, WM_CLOSE, 0, 0); });
+  QTimer::singleShot(500, [&] { openWhileCalled = CWnd::FromHandle(main) != nullptr && Page() != nullptr; });
+  DispatchHealthAlert("closing", MondayAt(9));
+  EXPECT_TRUE(openWhileCalled);
+  EXPECT_EQ(Calls("dde", "Trap").size(), 1u);
+  // The close asked for during the call goes ahead now.
+  EXPECT_TRUE(orlix::testkit::PumpUntil([&] { return CWnd::FromHandle(main) == nullptr; }, 5000));
+}

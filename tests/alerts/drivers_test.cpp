@@ -29,8 +29,10 @@ void ReportedVersion(DWORD* platform, DWORD* major) {
   *major = g_major;
 }
 
-// Processes running the local-server test program (zombies do not count).
-std::vector<pid_t> ServerProcesses() {
+// Processes running the local-server test program for this test (other tests
+// run the same program at the same time; each test has its own record file).
+// Zombies do not count.
+std::vector<pid_t> ServerProcesses(const std::string& log) {
   std::vector<pid_t> out;
   for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
     const std::string name = entry.path().filename();
@@ -38,6 +40,11 @@ std::vector<pid_t> ServerProcesses() {
     std::error_code ec;
     const auto exe = std::filesystem::read_symlink(entry.path() / "exe", ec);
     if (ec || exe != std::filesystem::path(ORLIX_TEST_MODULE_SERVER)) continue;
+    std::ifstream environ(entry.path() / "environ");
+    std::string var;
+    bool ours = false;
+    while (std::getline(environ, var, '\0')) ours = ours || var == "ORLIX_TEST_MODULE_LOG=" + log;
+    if (!ours) continue;
     std::ifstream stat(entry.path() / "stat");
     std::string pid, comm, state;
     stat >> pid >> comm >> state;
@@ -157,11 +164,11 @@ TEST_F(DriversTest, EachKindInvokesItsDispatchIds) {
 
 TEST_F(DriversTest, LocalServerModuleRunsAsOneProcessForTheConsolesRun) {
   RegisterModule("VelkoraOrlix.Pashel.1", "dde", ModuleServer::LocalServer);
-  ASSERT_TRUE(ServerProcesses().empty());
+  ASSERT_TRUE(ServerProcesses(m_log).empty());
   CHealthAlertConfigDlg* page = StartConsole().m_pHealthAlertPage;
   ASSERT_NE(page, nullptr);
   ASSERT_TRUE(page->m_bDdeAvailable);
-  const std::vector<pid_t> running = ServerProcesses();
+  const std::vector<pid_t> running = ServerProcesses(m_log);
   ASSERT_EQ(running.size(), 1u);
   EXPECT_EQ(CoGetServerProcessId(page->m_DdeDriver.m_lpDispatch), long(running[0]));
 
@@ -171,7 +178,7 @@ TEST_F(DriversTest, LocalServerModuleRunsAsOneProcessForTheConsolesRun) {
   ASSERT_EQ(traps.size(), 1u);
   EXPECT_EQ(traps[0].pid, running[0]);
   EXPECT_EQ(traps[0].args, (std::vector<std::string>{"[now] Error on Alpha : Fans - Fan 1 is Failed \xb0", "", ""}));
-  EXPECT_EQ(ServerProcesses(), running);  // no second process for later calls
+  EXPECT_EQ(ServerProcesses(m_log), running);  // no second process for later calls
 
   StopConsole();
   EXPECT_TRUE(orlix::testkit::PumpUntil([&] { return Gone(running[0]); }, 10000)) << "the module outlived the console";

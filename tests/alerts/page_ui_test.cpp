@@ -81,6 +81,11 @@ TEST_F(PageTest, ListsTheModulesFromScreenToSoundWithTheirStatus) {
     }
     EXPECT_EQ(kinds, (std::vector<int>{4, 2, 1, 3}));
     EXPECT_EQ(images, (std::vector<int>{7, 5, 4, 2}));
+    // A report with its two columns, single selection shown also without focus.
+    EXPECT_EQ(list.GetViewType(), LVS_REPORT);
+    EXPECT_EQ(list.GetStyle() & (LVS_TYPEMASK | LVS_SINGLESEL | LVS_SHOWSELALWAYS),
+              LVS_REPORT | LVS_SINGLESEL | LVS_SHOWSELALWAYS);
+    EXPECT_EQ(list.GetImageList(LVSIL_SMALL), &page.m_imageList);
     EXPECT_EQ(list.GetNextItem(-1, LVNI_SELECTED), 0);
     EXPECT_EQ(list.GetNextItem(-1, LVNI_FOCUSED), 0);
     EXPECT_EQ(list.GetSelectedCount(), 1u);

@@ -246,6 +246,25 @@ TEST(ComBasics, VariantConversions) {
   }
 }
 
+TEST(ComBasics, CommandLineSwitchesOfAnAutomationStart) {
+  struct Case {
+    const char* line;
+    BOOL embedded, automated;
+  } cases[] = {
+      {"-Embedding", TRUE, FALSE},  {"/Embedding", TRUE, FALSE},  {"/embedding", TRUE, FALSE},
+      {"-Automation", FALSE, TRUE}, {"/AUTOMATION", FALSE, TRUE}, {"Embedding", FALSE, FALSE},
+      {"-Embeddings", FALSE, FALSE}, {"", FALSE, FALSE},           {"/Register -Embedding", TRUE, FALSE},
+  };
+  for (const Case& c : cases) {
+    CWinApp app("switches");
+    AfxSetCommandLine(&app, c.line);
+    CCommandLineInfo info;
+    app.ParseCommandLine(info);
+    EXPECT_EQ(info.m_bRunEmbedded, c.embedded) << c.line;
+    EXPECT_EQ(info.m_bRunAutomated, c.automated) << c.line;
+  }
+}
+
 // ---------------------------------------------------------------- in-process
 
 TEST_F(ComTest, CreationFailuresGiveResultsNotCrashes) {
@@ -257,6 +276,7 @@ TEST_F(ComTest, CreationFailuresGiveResultsNotCrashes) {
                 ORLIX_NO_EXPORTS);
   RegisterClass("OrlixTest.NoProgram.1", "{00000000-0000-0000-0000-0000000000A3}", "LocalServer32",
                 "/nonexistent/orlix-server");
+  RegisterClass("OrlixTest.NotAServer.1", "{00000000-0000-0000-0000-0000000000A4}", "LocalServer32", "/bin/true");
   SetDefault("OrlixTest.Malformed.1\\CLSID", "{not a class id}");
   struct Case {
     const char* progId;
@@ -265,6 +285,7 @@ TEST_F(ComTest, CreationFailuresGiveResultsNotCrashes) {
       {"OrlixTest.Unknown.1", REGDB_E_CLASSNOTREG},   {"OrlixTest.Missing.1", CO_E_DLLNOTFOUND},
       {"OrlixTest.NoExports.1", CO_E_ERRORINDLL},     {"OrlixTest.NoProgram.1", CO_E_SERVER_EXEC_FAILURE},
       {"OrlixTest.Malformed.1", CO_E_CLASSSTRING},    {"", CO_E_CLASSSTRING},
+      {"OrlixTest.NotAServer.1", CO_E_SERVER_EXEC_FAILURE},
   };
   for (const Case& c : cases) {
     CTestDriver d;
@@ -334,6 +355,11 @@ TEST_F(ComTest, InProcessModuleAnswersByDispatchIdWithItsOwnState) {
     EXPECT_EQ(d.LongOf(9), 1);
     // The window handle the program passes names the same window in the module.
     EXPECT_EQ(std::string(d.TextOfLong(7, hwnd)), "Health Alerts");
+    // The module's window handles its messages in the module's state, even
+    // when the program's code sends them.
+    const HWND moduleWnd = HandleFromNumber<HWND>(static_cast<std::uintptr_t>(d.LongOf(10)));
+    EXPECT_EQ(::SendMessage(moduleWnd, WM_USER + 1, 1, 0), 1);
+    EXPECT_STREQ(AfxFindString(1), "string 1 of the program");
     // A second object of the same library: the library's application starts once.
     CTestDriver second;
     ASSERT_TRUE(second.CreateDispatch(kModuleClsid));
@@ -343,6 +369,22 @@ TEST_F(ComTest, InProcessModuleAnswersByDispatchIdWithItsOwnState) {
   EXPECT_EQ(dlopen(ORLIX_TEST_MODULE, RTLD_NOW | RTLD_NOLOAD), nullptr);
   EXPECT_STREQ(AfxFindString(1), "string 1 of the program");
   window.DestroyWindow();
+}
+
+TEST_F(ComTest, InProcessCallInANestedLoopRefusesReentry) {
+  RegisterModule();
+  CTestDriver d, other;
+  ASSERT_TRUE(d.CreateDispatch(kModuleProgId));
+  ASSERT_TRUE(other.CreateDispatch(kModuleProgId));
+  HRESULT same = S_OK, second = E_FAIL;
+  QTimer::singleShot(100, [&] {
+    same = Failure([&] { d.Trap("again", "", ""); });
+    second = Failure([&] { other.Trap("other", "", ""); });
+  });
+  d.Configure(-500);
+  EXPECT_EQ(same, RPC_E_CALL_REJECTED);
+  EXPECT_EQ(second, S_OK);
+  EXPECT_TRUE(d.Trap("after", "", ""));
 }
 
 TEST_F(ComTest, DispatchRefusesWrongCallsWithoutCrashing) {
@@ -431,6 +473,7 @@ TEST_F(ComTest, KilledServerFailsTheNextCallPromptly) {
   ASSERT_TRUE(other.CreateDispatch(kServerProgId));
   const long pid = d.LongOf(5);
   ASSERT_EQ(kill(static_cast<pid_t>(pid), SIGKILL), 0);
+  ASSERT_TRUE(WaitUntil([&] { return ProcessGone(pid); }, 5000));
   QElapsedTimer t;
   t.start();
   EXPECT_EQ(Failure([&] { d.Trap("after", "", ""); }), RPC_E_DISCONNECTED);
@@ -581,7 +624,7 @@ TEST_F(ComTest, UsesTheSessionBusTheEnvironmentNames) {
 }
 
 // While a call runs a nested loop in the server (a modal dialog), the server
-// still answers other calls.
+// still answers other calls, and refuses those that would enter the same object.
 TEST_F(ComTest, ServerAnswersWhileACallRunsANestedLoop) {
   RegisterServer();
   CTestDriver d;
@@ -599,7 +642,9 @@ TEST_F(ComTest, ServerAnswersWhileACallRunsANestedLoop) {
     QDBusMessage m = QDBusMessage::createMethodCall(server, "/org/orlix/com/object/1", "org.orlix.Com.Dispatch", "Invoke");
     m.setArguments({5, QVariant::fromValue<quint16>(DISPATCH_METHOD), QVariantList{}});
     QDBusMessage r = bus.call(m, QDBus::Block, 1000);
-    if (r.type() == QDBusMessage::ReplyMessage && r.arguments().value(0).toInt() == S_OK) answeredAfter = t.elapsed();
+    // Answered at once, and refused: the object is inside a call.
+    if (r.type() == QDBusMessage::ReplyMessage && r.arguments().value(0).toInt() == RPC_E_CALL_REJECTED)
+      answeredAfter = t.elapsed();
   });
   t.start();
   d.Configure(-1500, DISPATCH_NOTIMEOUT);

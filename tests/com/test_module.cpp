@@ -1,6 +1,9 @@
 // An in-process automation module for the tests: the trap module contract
 // (Configure 1, bIsActive 2, Trap 3) and a few members that show what the
 // module sees from inside.
+#include <QEventLoop>
+#include <QTimer>
+
 #include "framework/framework.h"
 
 namespace {
@@ -19,6 +22,19 @@ CString g_lastTrap;
 long g_lastConfigure = 0;
 
 }  // namespace
+
+// A window of the module: what its handlers look up is the module's.
+class CModuleWnd : public CWnd {
+ public:
+  LRESULT OnProbe(WPARAM id, LPARAM) {
+    const char* text = AfxFindString(static_cast<UINT>(id));
+    return text && CString(text) == "string 1 of the module" ? 1 : 0;
+  }
+  DECLARE_MESSAGE_MAP()
+};
+BEGIN_MESSAGE_MAP(CModuleWnd, CWnd)
+  ON_MESSAGE(WM_USER + 1, OnProbe)
+END_MESSAGE_MAP()
 
 class CTestModuleApp : public CWinApp {
  public:
@@ -42,9 +58,21 @@ class CAutoTestModule : public CCmdTarget {
     EnableAutomation();
     AfxOleLockApp();
   }
-  ~CAutoTestModule() override { AfxOleUnlockApp(); }
+  ~CAutoTestModule() override {
+    if (m_wnd.GetSafeHwnd()) m_wnd.DestroyWindow();
+    AfxOleUnlockApp();
+  }
 
-  void Configure(long hWnd) { g_lastConfigure = hWnd; }
+  // A negative value holds the call in a nested loop, as a settings dialog does.
+  void Configure(long hWnd) {
+    if (hWnd < 0) {
+      QEventLoop loop;
+      QTimer::singleShot(static_cast<int>(-hWnd), &loop, &QEventLoop::quit);
+      loop.exec();
+      return;
+    }
+    g_lastConfigure = hWnd;
+  }
   BOOL bIsActive() { return TRUE; }
   BOOL Trap(LPCTSTR a, LPCTSTR b, LPCTSTR c) {
     g_lastTrap = CString(a) + "|" + b + "|" + c;
@@ -64,6 +92,11 @@ class CAutoTestModule : public CCmdTarget {
   }
   CString LastTrap() { return g_lastTrap + "#" + CString(std::to_string(g_lastConfigure).c_str()); }
   long Inits() { return theModuleApp.m_nInits; }
+  long MakeWindow() {
+    if (!m_wnd.GetSafeHwnd()) m_wnd.CreateEx(0, nullptr, "module window", WS_POPUP, CRect(0, 0, 10, 10), nullptr, 0);
+    return static_cast<long>(NumberFromHandle(m_wnd.GetSafeHwnd()));
+  }
+  CModuleWnd m_wnd;
 
   DECLARE_DISPATCH_MAP()
 };
@@ -82,6 +115,7 @@ BEGIN_DISPATCH_MAP(CAutoTestModule, CCmdTarget)
   DISP_FUNCTION(CAutoTestModule, "WindowTitle", WindowTitle, VT_BSTR, VTS_I4)
   DISP_FUNCTION(CAutoTestModule, "LastTrap", LastTrap, VT_BSTR, VTS_NONE)
   DISP_FUNCTION(CAutoTestModule, "Inits", Inits, VT_I4, VTS_NONE)
+  DISP_FUNCTION(CAutoTestModule, "MakeWindow", MakeWindow, VT_I4, VTS_NONE)
 END_DISPATCH_MAP()
 
 STDAPI DllCanUnloadNow() {

@@ -130,6 +130,47 @@ TEST_P(DatabaseTest, DeleteWhileWalkingSkipsNoRow) {
   EXPECT_EQ(back.Events(), (std::vector<std::string>{"a", "d"}));
 }
 
+TEST_P(DatabaseTest, ARowAnotherWriterDeletedIsNotDeletedAgain) {
+  Rows mine, theirs;
+  ASSERT_TRUE(mine.Open()) << mine.GetLastError();
+  for (const char* e : {"a", "b"}) ASSERT_TRUE(mine.Add("s", e)) << mine.GetLastError();
+  ASSERT_TRUE(theirs.Open()) << theirs.GetLastError();
+  theirs.MoveFirst();
+  ASSERT_TRUE(theirs.Delete()) << theirs.GetLastError();
+
+  mine.MoveFirst();  // "a", gone from the table already
+  EXPECT_FALSE(mine.Delete());
+  EXPECT_NE(mine.GetLastError().find("no longer"), std::string::npos) << mine.GetLastError();
+  mine.MoveNext();
+  EXPECT_TRUE(mine.Delete()) << mine.GetLastError();
+
+  // The counted form: a statement that changes nothing says so.
+  CDatabase* db = mine.GetDatabase();
+  long n = -1;
+  ASSERT_TRUE(db->ExecuteSQL("DELETE FROM [Traps] WHERE [ID] <= ?", {1000000}, &n)) << db->GetLastError();
+  EXPECT_EQ(n, 0);
+}
+
+TEST_P(DatabaseTest, RolledBackRowsAreNotStoredAndCommittedOnesAre) {
+  Rows rs;
+  ASSERT_TRUE(rs.Open()) << rs.GetLastError();
+  CDatabase* db = rs.GetDatabase();
+  ASSERT_TRUE(db->BeginTrans()) << db->GetLastError();
+  ASSERT_TRUE(rs.Add("s", "undone")) << rs.GetLastError();
+  ASSERT_TRUE(db->Rollback()) << db->GetLastError();
+  ASSERT_TRUE(db->BeginTrans()) << db->GetLastError();
+  for (const char* e : {"one", "two"}) ASSERT_TRUE(rs.Add("s", e)) << rs.GetLastError();
+  ASSERT_TRUE(db->CommitTrans()) << db->GetLastError();
+  ASSERT_TRUE(rs.Add("s", "after")) << rs.GetLastError();  // back to one row per statement
+
+  Rows back;
+  ASSERT_TRUE(back.Open()) << back.GetLastError();
+  EXPECT_EQ(back.Events(), (std::vector<std::string>{"one", "two", "after"}));
+  long n = 0;
+  ASSERT_TRUE(db->ExecuteSQL("DELETE FROM [Traps] WHERE [ID] <= ?", {back.m_ID}, &n)) << db->GetLastError();
+  EXPECT_EQ(n, 3);
+}
+
 TEST_P(DatabaseTest, ReportsColumnWidthAndRejectsNothingSilently) {
   Rows rs;
   ASSERT_TRUE(rs.Open()) << rs.GetLastError();

@@ -29,16 +29,13 @@ struct Conn {
     SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &env);
     SQLSetEnvAttr(env, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
     SQLAllocHandle(SQL_HANDLE_DBC, env, &dbc);
+    // The definition as the file holds it now: the driver manager may keep
+    // one it read earlier in this process (another test's data source).
     std::string c = "DSN=" + dsn;
+    std::string direct = orlix::db::DirectConnectString(c);
+    if (!direct.empty()) c = direct;
     SQLRETURN rc = SQLDriverConnect(dbc, nullptr, reinterpret_cast<SQLCHAR*>(c.data()), SQL_NTS, nullptr, 0, nullptr,
                                     SQL_DRIVER_NOPROMPT);
-    if (!SQL_SUCCEEDED(rc)) {
-      // This process may have looked for the data source before it was written.
-      std::string direct = orlix::db::DirectConnectString(c);
-      if (!direct.empty())
-        rc = SQLDriverConnect(dbc, nullptr, reinterpret_cast<SQLCHAR*>(direct.data()), SQL_NTS, nullptr, 0, nullptr,
-                              SQL_DRIVER_NOPROMPT);
-    }
     if (!SQL_SUCCEEDED(rc)) {
       error = Diag(SQL_HANDLE_DBC, dbc);
       return;

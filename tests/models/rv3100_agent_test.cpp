@@ -3,10 +3,22 @@
 // agent serves, and edited limits and power times that reach the agent.
 #include <gtest/gtest.h>
 
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QHeaderView>
+#include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QTest>
+#include <QTimer>
+#include <QTreeWidget>
+
 #include <string>
 
 #include "models/model_docs.h"
 #include "models/rv3100_decoders.h"
+#include "framework/test_hook.h"
+#include "monitor/right_hand_view.h"
 #include "window_fixture.h"
 
 namespace {
@@ -201,6 +213,103 @@ TEST_F(RV3100Window, EditedLimitsAndPowerTimesReachTheAgent) {
     return std::string(pUpper->GetValueText()) == "3.504 volts" && pTemperature->GetStatus() == VARSTATUS_OK &&
            std::string(pPowerOn->GetValueText()) == "01/01/2027 07:00:00";
   }, 10000));
+}
+
+// Pixels of the tree's viewport in a rectangle that are darker than light grey.
+int DarkPixels(const QImage& image, const QRect& area) {
+  int n = 0;
+  for (int y = area.top(); y <= area.bottom(); ++y)
+    for (int x = area.left(); x <= area.right(); ++x)
+      if (image.rect().contains(x, y) && qGray(image.pixel(x, y)) < 170) ++n;
+  return n;
+}
+
+TEST_F(RV3100Window, TreeDrawsButtonsAndLinesFromItsRoot) {
+  auto* tree = qobject_cast<QTreeWidget*>(m_pTree->GetTreeCtrl().GetWidget());
+  ASSERT_NE(tree, nullptr);
+  EXPECT_TRUE(tree->rootIsDecorated());
+  tree->expandAll();
+  QTreeWidgetItem* root = tree->topLevelItem(0);
+  ASSERT_NE(root, nullptr);
+  ASSERT_GT(root->childCount(), 1);
+  QCoreApplication::processEvents();
+  const QImage shot = tree->viewport()->grab().toImage();
+  // The root item stands right of its expand box; a child stands right of the
+  // dotted line that joins it to the root and its siblings.
+  const QRect rootRow = tree->visualItemRect(root);
+  ASSERT_GE(rootRow.left(), tree->indentation());
+  EXPECT_GT(DarkPixels(shot, QRect(0, rootRow.top(), tree->indentation(), rootRow.height())), 6);
+  const QRect childRow = tree->visualItemRect(root->child(0));
+  EXPECT_GT(DarkPixels(shot, QRect(0, childRow.top(), childRow.left(), childRow.height())), 3);
+}
+
+// A click on a variable's row, with the tree still the active view: the
+// variable pane becomes the active view, so Edit and Description enable in the
+// menu bar and in the row's context menu, and Edit opens its dialog.
+TEST_F(RV3100Window, AClickOnAVariableRowActivatesItsPane) {
+  WaitFor(kExpected);
+  CSnmpVariable* pPowerOn = Var(RV "1.2.0");
+  ASSERT_NE(pPowerOn, nullptr);
+  ASSERT_TRUE(pPowerOn->IsWritable() && pPowerOn->HasValue());
+  CRightHandView* pPane = nullptr;
+  for (POSITION pos = m_pDoc->GetFirstViewPosition(); pos != nullptr;)
+    if (auto* p = dynamic_cast<CRightHandView*>(m_pDoc->GetNextView(pos))) pPane = p;
+  ASSERT_NE(pPane, nullptr);
+  m_pTree->GetTreeCtrl().SelectItem(pPowerOn->m_pOwner->GetItem());
+  CFrameWnd* pFrame = m_pTree->GetParentFrame();
+  CListCtrl& list = *pPane->m_pList;
+  int row = -1;
+  for (int i = 0; i < list.GetItemCount(); ++i)
+    if (reinterpret_cast<CSnmpVariable*>(list.GetItemData(i)) == pPowerOn) row = i;
+  ASSERT_GE(row, 0);
+  QAbstractItemView* rows = nullptr;  // the list's item view on show (not its header)
+  for (QAbstractItemView* v : list.GetWidget()->findChildren<QAbstractItemView*>())
+    if (v->isVisible() && !qobject_cast<QHeaderView*>(v)) rows = v;
+  ASSERT_NE(rows, nullptr);
+  const QPoint at = rows->visualRect(rows->model()->index(row, 0)).center();
+
+  auto menuState = [](QMenu* menu, UINT id) {
+    for (QAction* a : menu->actions())
+      if (a->data().toUInt() == id) return a->isEnabled() ? 1 : 0;
+    return -1;  // not in the menu
+  };
+
+  // The right button: the context menu opens with both commands enabled.
+  pFrame->SetActiveView(m_pTree);
+  int edit = -2, description = -2;
+  QTimer::singleShot(300, [&] {
+    if (auto* popup = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
+      edit = menuState(popup, ID_VARIABLES_EDIT);
+      description = menuState(popup, ID_VARIABLES_DESCRIPTION);
+      popup->close();
+    }
+  });
+  QTest::mouseClick(rows->viewport(), Qt::RightButton, {}, at);
+  PumpFor(100);
+  EXPECT_EQ(pFrame->GetActiveView(), pPane);
+  EXPECT_EQ(edit, 1);
+  EXPECT_EQ(description, 1);
+
+  // The left button: the Variables menu of the menu bar.
+  pFrame->SetActiveView(m_pTree);
+  ASSERT_EQ(pFrame->GetActiveView(), m_pTree);
+  QTest::mouseClick(rows->viewport(), Qt::LeftButton, {}, at);
+  EXPECT_EQ(pFrame->GetActiveView(), pPane);
+  EXPECT_EQ(list.GetNextItem(-1, LVNI_SELECTED), row);
+  QMenu* variables = nullptr;
+  for (QAction* a : m_pMainFrame->GetMainWindow()->menuBar()->actions())
+    if (a->text() == "V&ariables") variables = a->menu();
+  ASSERT_NE(variables, nullptr);
+  variables->popup(QPoint(10, 10));
+  QCoreApplication::processEvents();
+  EXPECT_EQ(menuState(variables, ID_VARIABLES_EDIT), 1);
+  EXPECT_EQ(menuState(variables, ID_VARIABLES_DESCRIPTION), 1);
+  orlix::testhook::ClearModals();
+  for (QAction* a : variables->actions())
+    if (a->data().toUInt() == ID_VARIABLES_EDIT) a->trigger();
+  variables->hide();
+  PumpFor(100);
+  EXPECT_EQ(orlix::testhook::Modals().size(), 1u) << "Edit... opened no dialog";
 }
 
 }  // namespace

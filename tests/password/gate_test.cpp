@@ -2,6 +2,8 @@
 // the framework's test hook answering the boxes and driving the modal windows.
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include <QApplication>
 #include <QIcon>
 #include <QKeyEvent>
@@ -168,6 +170,10 @@ TEST_F(Gate, MissingOrDamagedStoredValueAcceptsNothing) {
   EXPECT_TRUE(hook::Modals().empty());
   ASSERT_EQ(boxes().size(), 3u);
   EXPECT_NE(boxes()[0].find("orlix-password"), std::string::npos);
+  // The text is the string table's.
+  const char* text = AfxFindString(IDS_NO_STORED_PASSWORD);
+  ASSERT_NE(text, nullptr);
+  EXPECT_EQ(boxes()[0], text);
 }
 
 // The digest read by the profile-string call stops at a zero byte; the gate judges
@@ -326,6 +332,11 @@ TEST_F(Gate, AFailedWriteKeepsTheOldPasswordAndThePage) {
   run.sheet.DoModal();
   ASSERT_EQ(boxes().size(), 1u);
   EXPECT_NE(boxes()[0].find("could not be stored"), std::string::npos) << boxes()[0];
+  // The string table's text with the registry's error code filled in.
+  const char* format = AfxFindString(IDS_PASSWORD_NOT_STORED);
+  ASSERT_NE(format, nullptr);
+  const std::string lead(format, std::strchr(format, '%'));
+  EXPECT_EQ(boxes()[0].substr(0, lead.size()), lead);
   EXPECT_EQ(active, 0);
   EXPECT_EQ(theApp.m_strPasswordDigest, before);
   std::filesystem::remove(hive);
@@ -341,4 +352,10 @@ TEST_F(Gate, TemplatesAndIconAreThere) {
   EXPECT_EQ(dlg->style & WS_SYSMENU, 0u);  // no close box
   ASSERT_NE(AfxFindDialog(IDD_SECURITY_OPTIONS), nullptr);
   EXPECT_FALSE(AfxLoadIconImage(IDI_PASSWORD).isNull());
+  // The gate's own messages are in the string table, under ids of their own.
+  for (UINT id : {IDS_PASSWORD_KEY_UNUSABLE, IDS_NO_STORED_PASSWORD, IDS_PASSWORD_NOT_STORED})
+    EXPECT_NE(AfxFindString(id), nullptr) << id;
+  CString text;
+  text.Format(IDS_PASSWORD_KEY_UNUSABLE, "the key file is missing");
+  EXPECT_EQ(std::string(text), "The console password cannot be checked: the key file is missing.");
 }

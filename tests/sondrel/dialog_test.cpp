@@ -172,7 +172,9 @@ TEST_F(SondrelDialogTest, RefusedInputShowsItsMessageAndSavesNothing) {
     th::Reset();
     bool stillOpen = false;
     UINT focused = 0;
+    HWND dialog = nullptr;
     EXPECT_EQ(Run([&](CWnd& dlg) {
+                dialog = dlg.GetSafeHwnd();
                 Type(dlg, IDC_FILENAME, c.name.c_str());
                 Type(dlg, IDC_INTERVAL, c.interval);
                 Press(dlg, IDOK);
@@ -187,8 +189,9 @@ TEST_F(SondrelDialogTest, RefusedInputShowsItsMessageAndSavesNothing) {
     EXPECT_EQ(th::MessageBoxes()[0].text, c.text);
     if (!c.caption.empty()) {
       EXPECT_EQ(th::MessageBoxes()[0].caption, c.caption);
-      // The module's own boxes: OK only, no icon.
+      // The module's own boxes: OK only, no icon, owned by the dialog.
       EXPECT_EQ(th::MessageBoxes()[0].type, MB_OK);
+      EXPECT_EQ(th::MessageBoxes()[0].owner, dialog);
     }
     if (c.focus) {
       EXPECT_EQ(focused, c.focus);
@@ -334,4 +337,15 @@ TEST_F(SondrelDialogTest, IsReadyTable) {
       EXPECT_FALSE(KeyExists());
     }
   }
+}
+
+// A picture of the dialog as configured, for a person to look at.
+TEST_F(SondrelDialogTest, Screenshot) {
+  const DWORD fifteen = 15;
+  Store("/usr/share/sounds/orlix/alert.wav", &fifteen);
+  const std::string path = std::string(ORLIX_SCREENSHOT_DIR) + "/sound_trap_module_configuration.png";
+  std::filesystem::create_directories(ORLIX_SCREENSHOT_DIR);
+  bool saved = false;
+  Run([&](CWnd& dlg) { saved = dlg.GetWidget()->window()->grab().save(QString::fromStdString(path), "PNG"); });
+  EXPECT_TRUE(saved) << path;
 }

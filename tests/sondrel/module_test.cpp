@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -138,17 +139,16 @@ class SondrelModuleTest : public ::testing::Test {
                    a, b, c);
     return r;
   }
-  // Bytes the sound device received since the last call.
+  // Bytes the sound device received since the last call (each play writes
+  // the capture file afresh).
   size_t Played() {
-    const size_t now = std::filesystem::exists(capture_) ? std::filesystem::file_size(capture_) : 0;
-    const size_t fresh = now - seen_;
-    seen_ = now;
-    return fresh;
+    const size_t bytes = std::filesystem::exists(capture_) ? std::filesystem::file_size(capture_) : 0;
+    std::filesystem::remove(capture_);
+    return bytes;
   }
 
   std::filesystem::path dir_;
   std::string capture_, wav_, samples_;
-  size_t seen_ = 0;
 };
 
 }  // namespace
@@ -285,4 +285,30 @@ TEST_F(SondrelModuleTest, AnswersItsInterfaceAndUnloadsWhenReleased) {
   }
   EXPECT_EQ(canUnload(), S_OK);
   dlclose(lib);
+}
+
+// The version block travels in the library file, where installers read it
+// without loading the library; it says the library registers itself.
+TEST(SondrelLibrary, VersionBlockMarksSelfRegistration) {
+  const std::string command = std::string("objcopy -O binary --only-section=orlix_version ") + ORLIX_SONDREL_LIBRARY +
+                              " /dev/stdout";
+  FILE* pipe = popen(command.c_str(), "r");
+  ASSERT_NE(pipe, nullptr);
+  std::string block;
+  char buf[512];
+  for (size_t n; (n = fread(buf, 1, sizeof buf, pipe)) > 0;) block.append(buf, n);
+  pclose(pipe);
+  std::vector<std::string> texts;
+  for (size_t start = 0; start < block.size();) {
+    const size_t end = block.find('\0', start);
+    if (end == std::string::npos) break;
+    texts.push_back(block.substr(start, end - start));
+    start = end + 1;
+  }
+  ASSERT_EQ(texts.size() % 2, 0u);
+  std::map<std::string, std::string> entries;
+  for (size_t i = 0; i + 1 < texts.size(); i += 2) entries[texts[i]] = texts[i + 1];
+  EXPECT_EQ(entries.count("OLESelfRegister"), 1u);
+  EXPECT_EQ(entries["InternalName"], "Sondrel");
+  EXPECT_EQ(entries["OriginalFilename"], "libsondrel.so");
 }

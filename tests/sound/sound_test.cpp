@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <dirent.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -109,12 +110,36 @@ TEST_F(SoundTest, UnplayableNamesFailQuickly) {
   EXPECT_EQ(openDescriptors(), fds);
 }
 
+// A file the user may not read. Root reads everything, so as root the call
+// runs in a child process that has become nobody.
 TEST_F(SoundTest, UnreadableFileFails) {
-  if (geteuid() == 0) GTEST_SKIP() << "root reads every file";
   const std::string wav = path("locked.wav");
   soundkit::WriteWav(wav, 16, 1, 8000, 100);
-  chmod(wav.c_str(), 0);
-  EXPECT_FALSE(PlaySound(wav.c_str(), nullptr, SND_SYNC));
+  ASSERT_EQ(chmod(wav.c_str(), 0), 0);
+  if (geteuid() != 0) {
+    EXPECT_FALSE(PlaySound(wav.c_str(), nullptr, SND_SYNC));
+    return;
+  }
+  ASSERT_EQ(chmod(dir_.c_str(), 0755), 0);
+  // The child's device writes where nobody may write, so only the file decides.
+  const std::string out = path("out");
+  std::filesystem::create_directory(out);
+  ASSERT_EQ(chmod(out.c_str(), 0777), 0);
+  const std::string readable = path("readable.wav");
+  soundkit::WriteWav(readable, 16, 1, 8000, 100);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    if (setgid(65534) != 0 || setuid(65534) != 0) _exit(3);
+    soundkit::UseAlsaFile(out, out + "/played.raw");
+    if (!PlaySound(readable.c_str(), nullptr, SND_SYNC)) _exit(2);
+    _exit(PlaySound(wav.c_str(), nullptr, SND_SYNC) ? 1 : 0);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "1: it played, 2: the readable file did not, 3: could not become nobody";
+  EXPECT_FALSE(std::filesystem::exists(capture_));
 }
 
 // A device that does not offer the file's rate and format gets it converted.

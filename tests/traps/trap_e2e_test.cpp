@@ -204,9 +204,11 @@ TEST_P(TrapEndToEnd, TrapsFromTheWindowsAgentAreRecordedAndTrimmed) {
   list.SetItemState(0, LVIS_SELECTED, LVIS_SELECTED);
   list.SetItemState(1, LVIS_SELECTED, LVIS_SELECTED);
   view_->OnCmdMsg(ID_TRAPS_DELETE, CN_COMMAND, nullptr, nullptr);
+  EXPECT_TRUE(PumpUntil([&] { return view_->IsRecordingIdle(); }, 5000));
   EXPECT_EQ(ListEvents(), (Texts{"fifth"}));
   EXPECT_EQ(Events(Table()), (Texts{"fifth"}));
   view_->OnCmdMsg(ID_TRAPS_DELETEALL, CN_COMMAND, nullptr, nullptr);
+  EXPECT_TRUE(PumpUntil([&] { return view_->IsRecordingIdle(); }, 5000));
   EXPECT_EQ(list.GetItemCount(), 0);
   EXPECT_TRUE(Table().empty());
 

@@ -26,6 +26,7 @@ using orlix::testing::PeekTraps;
 using orlix::testing::PgServer;
 using orlix::testing::TempHome;
 using orlix::testkit::PumpFor;
+using orlix::testkit::PumpUntil;
 
 namespace {
 
@@ -87,8 +88,12 @@ class TrapWindow {
     AfxPumpMessages();
   }
   CTrapsView* rawView() const { return view_; }
+  // The table's worker is done and the list shows what it did.
+  bool Settle(int ms = 15000) const {
+    return view_ && PumpUntil([&] { return view_->IsRecordingIdle() != FALSE; }, ms);
+  }
   CTrapsView* view() const {
-    if (view_) view_->FlushPendingRows();  // rows a burst holds back, shown now
+    Settle();
     return view_;
   }
   CTrapsDoc* doc() const { return doc_; }
@@ -114,8 +119,14 @@ class TrapWindow {
     ui.DoUpdate(view(), TRUE);
     return ui.m_bEnabled != FALSE;
   }
-  void Add(const char* event, const char* server = "Alpha") { view_->AddTrap(server, "1.3.6.1.4.1.1098.9.1.0", event); }
-  void AddHeld(const char* event) { view_->AddTrap("Alpha", "1.3.6.1.4.1.1098.9.1.0", event); }
+  // Hands the line over and waits until the worker has done with it.
+  void Add(const char* event, const char* server = "Alpha") {
+    AddNoWait(event, server);
+    Settle();
+  }
+  void AddNoWait(const char* event, const char* server = "Alpha") {
+    view_->AddTrap(server, "1.3.6.1.4.1.1098.9.1.0", event);
+  }
 
  private:
   CMDIFrameWnd* main_ = nullptr;
@@ -186,16 +197,19 @@ TEST_P(TrapTableTest, DeleteRemovesExactlyTheSelectedRows) {
   w.Select({0, 2, 6});  // non-adjacent, the last row included
   EXPECT_TRUE(w.Enabled(ID_TRAPS_DELETE));
   w.view()->OnDelete();
+  w.Settle();
   EXPECT_EQ(w.Events(), (Events{"b", "d", "e", "f"}));
   EXPECT_EQ(TableEvents(), w.Events());
 
   w.Select({1, 2, 3});  // adjacent
   w.view()->OnDelete();
+  w.Settle();
   EXPECT_EQ(w.Events(), (Events{"b"}));
   EXPECT_EQ(TableEvents(), w.Events());
   EXPECT_EQ(w.view()->GetCount(), 1);
 
   w.view()->OnDeleteAll();
+  w.Settle();
   EXPECT_EQ(w.list().GetItemCount(), 0);
   EXPECT_TRUE(TableEvents().empty());
   EXPECT_EQ(w.view()->GetCount(), 0);
@@ -259,19 +273,37 @@ class TrapFailureTest : public ::testing::Test {
   TempHome home_;
 };
 
-TEST_F(TrapFailureTest, MissingDataSourceLosesNothingAndRecovers) {
+TEST_F(TrapFailureTest, LinesWaitForAMissingDataSourceAndAreStoredOnceItExists) {
   TrapWindow w;  // no data source yet: the window opens empty
-  ASSERT_NE(w.view(), nullptr);
-  w.Add("lost");
-  EXPECT_EQ(w.list().GetItemCount(), 0);
-  EXPECT_EQ(w.view()->GetCount(), 0);
+  ASSERT_NE(w.rawView(), nullptr);
+  w.AddNoWait("waits");
+  PumpFor(300);
+  EXPECT_EQ(w.rawView()->GetListCtrl().GetItemCount(), 0);
+  EXPECT_FALSE(w.rawView()->IsRecordingIdle());  // the line waits for the table
 
   std::string out;
   ASSERT_EQ(orlix::testing::SetUpSqlite(&out), 0) << out;
   w.Add("stored");
-  EXPECT_EQ(TableEvents(), (Events{"stored"}));
-  EXPECT_EQ(w.Events(), (Events{"stored"}));
+  EXPECT_EQ(TableEvents(), (Events{"waits", "stored"}));
+  EXPECT_EQ(w.Events(), (Events{"waits", "stored"}));
   EXPECT_EQ(w.ItemIds(), TableIds());
+}
+
+TEST_F(TrapFailureTest, AFullQueueDropsItsOldestLinesAndSaysHowMany) {
+  setenv("ORLIX_TRAP_QUEUE_LIMIT", "5", 1);
+  ::testing::internal::CaptureStderr();
+  {
+    TrapWindow w;  // no data source yet: every line waits
+    for (int i = 0; i < 8; ++i) w.AddNoWait(("line " + std::to_string(i)).c_str());
+    std::string out;
+    ASSERT_EQ(orlix::testing::SetUpSqlite(&out), 0) << out;
+    ASSERT_TRUE(w.Settle());
+    EXPECT_EQ(TableEvents(), (Events{"line 3", "line 4", "line 5", "line 6", "line 7"}));
+    EXPECT_EQ(w.Events(), TableEvents());
+  }
+  std::string err = ::testing::internal::GetCapturedStderr();
+  unsetenv("ORLIX_TRAP_QUEUE_LIMIT");
+  EXPECT_NE(err.find("3 trap line(s) dropped"), std::string::npos) << err;
 }
 
 TEST_F(TrapFailureTest, FailedInsertDeletesNoStoredRow) {
@@ -297,21 +329,22 @@ TEST_F(TrapFailureTest, FailedInsertDeletesNoStoredRow) {
   EXPECT_EQ(w.ItemIds(), TableIds());
 }
 
-TEST_F(TrapFailureTest, BurstRowsFollowTheTableAtTheNextRedraw) {
+TEST_F(TrapFailureTest, ABurstIsStoredWholeInOrderAndTrimmedToTheLimit) {
   std::string out;
   ASSERT_EQ(orlix::testing::SetUpSqlite(&out), 0) << out;
-  SetMaxRecords(3);
+  SetMaxRecords(50);
   TrapWindow w;
-  for (const char* e : {"b1", "b2", "b3", "b4", "b5", "b6"}) w.AddHeld(e);
-  // The first row of the burst shows at once, the rest wait for the redraw;
-  // the table has every row already, trimmed to the limit.
-  EXPECT_EQ(w.rawView()->GetListCtrl().GetItemCount(), 1);
-  EXPECT_EQ(TableEvents(), (Events{"b4", "b5", "b6"}));
-  PumpFor(250);  // the redraw interval passes
-  EXPECT_EQ(w.rawView()->GetListCtrl().GetItemCount(), 3);
-  EXPECT_EQ(w.Events(), (Events{"b4", "b5", "b6"}));
+  Events sent;
+  for (int i = 0; i < 600; ++i) {
+    sent.push_back("b" + std::to_string(i));
+    w.AddNoWait(sent.back().c_str());  // no wait between lines, as a burst arrives
+  }
+  ASSERT_TRUE(w.Settle());
+  Events newest(sent.end() - 50, sent.end());
+  EXPECT_EQ(TableEvents(), newest);
+  EXPECT_EQ(w.Events(), newest);
   EXPECT_EQ(w.ItemIds(), TableIds());
-  EXPECT_EQ(w.view()->GetCount(), 3);
+  EXPECT_EQ(w.view()->GetCount(), 50);
 }
 
 // ---- settings and the window ---------------------------------------------------

@@ -67,13 +67,23 @@ struct Library {
   PFN_DllCanUnloadNow canUnloadNow;  // null: never unloaded
 };
 std::vector<Library>& Libraries() {
-  static std::vector<Library> libs;
-  return libs;
+  static auto* libs = new std::vector<Library>;  // never destroyed: releases at exit still find it
+  return *libs;
+}
+
+// A library's entry point; what it throws becomes an error result.
+HRESULT CallGetClassObject(PFN_DllGetClassObject get, REFCLSID clsid, REFIID riid, void** ppv) {
+  try {
+    return get(clsid, riid, ppv);
+  } catch (...) {
+    *ppv = nullptr;
+    return E_UNEXPECTED;
+  }
 }
 
 HRESULT InprocGetClassObject(REFCLSID clsid, const std::string& path, REFIID riid, void** ppv) {
   for (const Library& lib : Libraries())
-    if (lib.path == path) return lib.getClassObject(clsid, riid, ppv);
+    if (lib.path == path) return CallGetClassObject(lib.getClassObject, clsid, riid, ppv);
   void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (!handle) {
     const char* why = dlerror();
@@ -88,7 +98,7 @@ HRESULT InprocGetClassObject(REFCLSID clsid, const std::string& path, REFIID rii
   }
   auto canUnload = reinterpret_cast<PFN_DllCanUnloadNow>(dlsym(handle, "DllCanUnloadNow"));
   Libraries().push_back({path, handle, get, canUnload});
-  HRESULT hr = get(clsid, riid, ppv);
+  HRESULT hr = CallGetClassObject(get, clsid, riid, ppv);
   if (FAILED(hr)) CoFreeUnusedLibraries();
   return hr;
 }
@@ -150,7 +160,11 @@ HRESULT CoCreateInstance(REFCLSID rclsid, LPUNKNOWN pUnkOuter, DWORD dwClsContex
   HRESULT hr = CoGetClassObject(rclsid, dwClsContext, nullptr, IID_IClassFactory, reinterpret_cast<void**>(&factory));
   if (FAILED(hr)) return hr;
   if (!factory) return E_UNEXPECTED;
-  hr = factory->CreateInstance(nullptr, riid, ppv);
+  try {
+    hr = factory->CreateInstance(nullptr, riid, ppv);
+  } catch (...) {
+    hr = E_UNEXPECTED;
+  }
   factory->Release();
   if (FAILED(hr)) {
     *ppv = nullptr;
@@ -162,7 +176,13 @@ HRESULT CoCreateInstance(REFCLSID rclsid, LPUNKNOWN pUnkOuter, DWORD dwClsContex
 void CoFreeUnusedLibraries() {
   auto& libs = Libraries();
   for (size_t i = 0; i < libs.size();) {
-    if (libs[i].canUnloadNow && libs[i].canUnloadNow() == S_OK) {
+    HRESULT can = S_FALSE;
+    try {
+      if (libs[i].canUnloadNow) can = libs[i].canUnloadNow();
+    } catch (...) {
+      can = S_FALSE;
+    }
+    if (can == S_OK) {
       void* handle = libs[i].handle;
       libs.erase(libs.begin() + static_cast<std::ptrdiff_t>(i));
       dlclose(handle);

@@ -26,8 +26,8 @@ struct BusState {
   QProcess* daemon = nullptr;
 };
 BusState& State() {
-  static BusState s;
-  return s;
+  static auto* s = new BusState;
+  return *s;
 }
 
 void Shutdown() {

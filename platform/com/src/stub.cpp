@@ -45,8 +45,8 @@ struct ServerState {
   ULONG processRefs = 0;
 };
 ServerState& State() {
-  static ServerState s;
-  return s;
+  static auto* s = new ServerState;
+  return *s;
 }
 
 void QuitSoon() {

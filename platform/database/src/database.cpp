@@ -294,7 +294,10 @@ std::int32_t CDatabase::MapQuotes(const std::string& sql, std::string& out) {
   return TRUE;
 }
 
-std::int32_t CDatabase::ExecuteSQL(const char* lpszSQL) {
+std::int32_t CDatabase::ExecuteSQL(const char* lpszSQL) { return ExecuteSQL(lpszSQL, {}, nullptr); }
+
+std::int32_t CDatabase::ExecuteSQL(const char* lpszSQL, const std::vector<std::int32_t>& params, long* pnRows) {
+  if (pnRows) *pnRows = 0;
   if (!m_hdbc) {
     m_strLastError = "the database is not open";
     return FALSE;
@@ -304,13 +307,82 @@ std::int32_t CDatabase::ExecuteSQL(const char* lpszSQL) {
   orlix::db::Statement st(this);
   if (!st.h) return FALSE;
   SQLHSTMT h = st.h;
-  SQLRETURN rc = Call([h, sql] {
+  // Shared with the call, so the buffers outlive it even when it is given up.
+  auto values = std::make_shared<std::vector<SQLINTEGER>>(params.begin(), params.end());
+  auto lens = std::make_shared<std::vector<SQLLEN>>(params.size(), 0);
+  for (size_t i = 0; i < params.size(); ++i) {
+    if (!SQL_SUCCEEDED(SQLBindParameter(h, static_cast<SQLUSMALLINT>(i + 1), SQL_PARAM_INPUT, SQL_C_SLONG,
+                                        SQL_INTEGER, 0, 0, &(*values)[i], 0, &(*lens)[i]))) {
+      SetError(SQL_HANDLE_STMT, h, "cannot bind a parameter of: " + sql);
+      return FALSE;
+    }
+  }
+  SQLRETURN rc = Call([h, sql, values, lens] {
     std::string text = sql;
     return SQLExecDirect(h, reinterpret_cast<SQLCHAR*>(text.data()), SQL_NTS);
   });
   if (m_bHung) return FALSE;
   if (!SQL_SUCCEEDED(rc) && rc != SQL_NO_DATA) {
     SetError(SQL_HANDLE_STMT, st.h, "statement failed: " + sql);
+    return FALSE;
+  }
+  if (pnRows) {
+    SQLLEN n = 0;
+    if (rc != SQL_NO_DATA && SQL_SUCCEEDED(SQLRowCount(h, &n)) && n > 0) *pnRows = static_cast<long>(n);
+  }
+  return TRUE;
+}
+
+std::int32_t CDatabase::BeginTrans() {
+  if (!m_hdbc) {
+    m_strLastError = "the database is not open";
+    return FALSE;
+  }
+  SQLHDBC dbc = m_hdbc;
+  SQLRETURN rc = Call([dbc] {
+    return SQLSetConnectAttr(dbc, SQL_ATTR_AUTOCOMMIT, reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_OFF), 0);
+  });
+  if (m_bHung) return FALSE;
+  if (!SQL_SUCCEEDED(rc)) {
+    SetError(SQL_HANDLE_DBC, m_hdbc, "cannot start a transaction");
+    return FALSE;
+  }
+  return TRUE;
+}
+
+namespace {
+SQLRETURN EndTransaction(SQLHDBC dbc, SQLSMALLINT how) {
+  SQLRETURN rc = SQLEndTran(SQL_HANDLE_DBC, dbc, how);
+  SQLRETURN back = SQLSetConnectAttr(dbc, SQL_ATTR_AUTOCOMMIT, reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_ON), 0);
+  return SQL_SUCCEEDED(rc) ? back : rc;
+}
+}  // namespace
+
+std::int32_t CDatabase::CommitTrans() {
+  if (!m_hdbc) {
+    m_strLastError = "the database is not open";
+    return FALSE;
+  }
+  SQLHDBC dbc = m_hdbc;
+  SQLRETURN rc = Call([dbc] { return EndTransaction(dbc, SQL_COMMIT); });
+  if (m_bHung) return FALSE;
+  if (!SQL_SUCCEEDED(rc)) {
+    SetError(SQL_HANDLE_DBC, m_hdbc, "cannot commit");
+    return FALSE;
+  }
+  return TRUE;
+}
+
+std::int32_t CDatabase::Rollback() {
+  if (!m_hdbc) {
+    m_strLastError = "the database is not open";
+    return FALSE;
+  }
+  SQLHDBC dbc = m_hdbc;
+  SQLRETURN rc = Call([dbc] { return EndTransaction(dbc, SQL_ROLLBACK); });
+  if (m_bHung) return FALSE;
+  if (!SQL_SUCCEEDED(rc)) {
+    SetError(SQL_HANDLE_DBC, m_hdbc, "cannot roll back");
     return FALSE;
   }
   return TRUE;

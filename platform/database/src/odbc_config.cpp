@@ -1,6 +1,7 @@
 #include "database/odbc_config.h"
 
 #include <fcntl.h>
+#include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -51,7 +52,10 @@ std::string UseUserDsnFile() {
   std::string dir = ConfigDir();
   EnsurePrivateDir(dir);
   std::string file = dir + "/odbc.ini";
-  setenv("ODBCINI", file.c_str(), 1);
+  // Set only when it changes: connections open on other threads too, and
+  // they read the environment.
+  const char* now = std::getenv("ODBCINI");
+  if (!now || file != now) setenv("ODBCINI", file.c_str(), 1);
   return file;
 }
 
@@ -128,6 +132,35 @@ bool WriteDsnSection(const std::string& file, const std::string& dsn, const DsnS
     return false;
   }
   return true;
+}
+
+DsnFile DsnDatabaseFile(const std::string& connect) {
+  DsnFile out;
+  std::string dsn;
+  size_t start = 0;
+  while (start < connect.size()) {
+    size_t semi = connect.find(';', start);
+    std::string part = Trim(connect.substr(start, semi == std::string::npos ? std::string::npos : semi - start));
+    start = semi == std::string::npos ? connect.size() : semi + 1;
+    if (part.size() > 4 && strncasecmp(part.c_str(), "DSN=", 4) == 0) dsn = part.substr(4);
+  }
+  DsnSettings settings;
+  if (dsn.empty() || !ReadDsnSection(UseUserDsnFile(), dsn, settings)) return out;
+  std::string driver;
+  for (const auto& [key, value] : settings) {
+    if (SameName(key, "Driver")) driver = value;
+    if (SameName(key, "Database")) out.path = value;
+  }
+  for (auto& c : driver) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  if (driver.find("sqlite") == std::string::npos || out.path.empty()) return out;
+  out.isFile = true;
+  struct stat st {};
+  if (::stat(out.path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
+    out.exists = true;
+    out.device = static_cast<unsigned long long>(st.st_dev);
+    out.inode = static_cast<unsigned long long>(st.st_ino);
+  }
+  return out;
 }
 
 }  // namespace orlix::db

@@ -685,6 +685,12 @@ std::int32_t CRecordset::Delete() {
     m_delete->Reset();
     return Fail(err);
   }
+  // A row that is no longer there (another writer took it) was not deleted by us.
+  SQLLEN affected = 0;
+  if (rc == SQL_NO_DATA || !SQL_SUCCEEDED(SQLRowCount(h, &affected)) || affected < 1) {
+    m_delete->Reset();
+    return Fail("the row is no longer in the table");
+  }
   SQLFreeStmt(m_delete->h, SQL_CLOSE);
   m_rows.erase(m_rows.begin() + static_cast<std::ptrdiff_t>(m_nPos));
   m_bDeletedCurrent = true;

@@ -16,6 +16,7 @@
 #include <QToolBar>
 
 #include "framework/app.h"
+#include "framework/test_hook.h"
 #include "wnd_internal.h"
 
 using namespace orlix_fw;
@@ -358,6 +359,9 @@ BOOL CFrameWnd::ExecuteCommand(UINT nID) {
   ui.m_nID = nID;
   ui.DoUpdate(this, m_bAutoMenuEnable);
   if (!ui.m_bEnabled) return FALSE;  // a disabled command never runs
+  // The frame may be gone once the handler returns (Exit); record first.
+  if (!OnCmdMsg(nID, CN_COMMAND, nullptr, reinterpret_cast<void*>(1))) return FALSE;
+  orlix::testhook::RecordCommandRun(nID);
   return OnCmdMsg(nID, CN_COMMAND, nullptr, nullptr);
 }
 

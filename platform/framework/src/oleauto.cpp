@@ -41,14 +41,24 @@ const void* MainProgramBase() {
   return base;
 }
 
+// The framework's own shared object is no module.
+const void* FrameworkBase() {
+  static const void* base = [] {
+    Dl_info info{};
+    return dladdr(reinterpret_cast<const void*>(&MainProgramBase), &info) ? info.dli_fbase : nullptr;
+  }();
+  return base;
+}
+
+// Never destroyed: module libraries unloading at exit still find them.
 std::map<const void*, AFX_MODULE_STATE*>& ModuleStates() {
-  static std::map<const void*, AFX_MODULE_STATE*> states;
-  return states;
+  static auto* states = new std::map<const void*, AFX_MODULE_STATE*>;
+  return *states;
 }
 
 std::vector<AFX_MODULE_STATE*>& StateStack() {
-  static std::vector<AFX_MODULE_STATE*> stack;
-  return stack;
+  static auto* stack = new std::vector<AFX_MODULE_STATE*>;
+  return *stack;
 }
 
 BOOL g_bUserCtrl = TRUE;
@@ -67,7 +77,8 @@ AFX_MODULE_STATE* AfxGetAppModuleState() {
 
 AFX_MODULE_STATE* AfxModuleStateFor(const void* lpAddress, BOOL bCreate) {
   Dl_info info{};
-  if (!lpAddress || !dladdr(lpAddress, &info) || !info.dli_fbase || info.dli_fbase == MainProgramBase())
+  if (!lpAddress || !dladdr(lpAddress, &info) || !info.dli_fbase || info.dli_fbase == MainProgramBase() ||
+      info.dli_fbase == FrameworkBase())
     return AfxGetAppModuleState();
   auto& states = ModuleStates();
   auto it = states.find(info.dli_fbase);
@@ -155,6 +166,9 @@ class CCmdTargetDispatch final : public IDispatch {
                  UINT* argErr) override {
     AFX_MANAGE_STATE(m_pModule);
     if (pResult) VariantInit(pResult);
+    // A call that waits (a dialog's loop) lets events through; none of them may
+    // enter the same object again.
+    if (m_bInCall) return RPC_E_CALL_REJECTED;
     const AFX_DISPMAP_ENTRY* entry = Find(id);
     if (!entry) return DISP_E_MEMBERNOTFOUND;
     if (!(wFlags & (DISPATCH_METHOD | DISPATCH_PROPERTYGET))) return DISP_E_MEMBERNOTFOUND;
@@ -186,6 +200,7 @@ class CCmdTargetDispatch final : public IDispatch {
     result.vt = entry->vt;
     HRESULT hr = S_OK;
     m_pOwner->ExternalAddRef();
+    m_bInCall = true;
     try {
       hr = entry->pfn(m_pOwner, args.data(), &result);
     } catch (COleDispatchException* e) {
@@ -203,6 +218,7 @@ class CCmdTargetDispatch final : public IDispatch {
       FillException(excep, "the object failed", E_FAIL);
       hr = DISP_E_EXCEPTION;
     }
+    m_bInCall = false;
     clearArgs();
     if (entry->vt == VT_EMPTY || FAILED(hr)) {
       if (result.vt != VT_BSTR) result.vt = VT_EMPTY;
@@ -238,6 +254,7 @@ class CCmdTargetDispatch final : public IDispatch {
 
   CCmdTarget* m_pOwner;
   AFX_MODULE_STATE* m_pModule;
+  bool m_bInCall = false;
 };
 
 CCmdTarget::~CCmdTarget() { delete m_pDispatchImpl; }
@@ -272,7 +289,10 @@ ULONG CCmdTarget::ExternalRelease() {
 HRESULT CCmdTarget::ExternalQueryInterface(REFIID iid, void** ppvObj) {
   if (!ppvObj) return E_POINTER;
   *ppvObj = nullptr;
-  if (m_pDispatchImpl && (iid == IID_IUnknown || iid == IID_IDispatch)) {
+  bool answers = iid == IID_IUnknown || iid == IID_IDispatch;
+  if (const IID* const* ids = GetDispatchInterfaces())
+    for (; !answers && *ids; ++ids) answers = **ids == iid;
+  if (m_pDispatchImpl && answers) {
     *ppvObj = static_cast<IDispatch*>(m_pDispatchImpl);
     ExternalAddRef();
     return S_OK;
@@ -488,7 +508,14 @@ void COleDispatchDriver::InvokeHelperV(DISPID dwDispID, WORD wFlags, VARTYPE vtR
   UINT argErr = 0;
   LPDISPATCH disp = m_lpDispatch;
   disp->AddRef();
-  HRESULT hr = disp->Invoke(dwDispID, IID_NULL, 0, wFlags, &params, &result, &excep, &argErr);
+  HRESULT hr = E_UNEXPECTED;
+  try {
+    hr = disp->Invoke(dwDispID, IID_NULL, 0, wFlags, &params, &result, &excep, &argErr);
+  } catch (...) {
+    // An object outside the framework that throws: an error, not the caller's crash.
+    VariantInit(&result);
+    hr = DISP_E_EXCEPTION;
+  }
   disp->Release();
   freeArgs();
   if (FAILED(hr)) {

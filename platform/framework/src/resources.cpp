@@ -74,9 +74,10 @@ struct TableEntry {
   const ResourceTable* table;
   const AFX_MODULE_STATE* module;
 };
+// Never destroyed: modules unloading at exit still remove their tables.
 std::vector<TableEntry>& Tables() {
-  static std::vector<TableEntry> tables;
-  return tables;
+  static auto* tables = new std::vector<TableEntry>;
+  return *tables;
 }
 
 template <typename T, typename F>

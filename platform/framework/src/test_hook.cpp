@@ -25,6 +25,7 @@ struct State {
   ModalHandler modalHandler;
   std::vector<ModalCall> modalCalls;
   std::deque<std::string> filePaths;
+  std::vector<UINT> commands;
 };
 
 State& state() {
@@ -51,6 +52,13 @@ void Reset() {
   s.modalHandler = nullptr;
   s.modalCalls.clear();
   s.filePaths.clear();
+  s.commands.clear();
+}
+
+const std::vector<UINT>& CommandsRun() { return state().commands; }
+void ClearCommandsRun() { state().commands.clear(); }
+void RecordCommandRun(UINT nID) {
+  if (IsEnabled()) state().commands.push_back(nID);
 }
 
 void QueueMessageBoxAnswer(int answer) { state().boxAnswers.push_back(answer); }

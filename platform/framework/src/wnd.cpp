@@ -323,6 +323,9 @@ BOOL CWnd::SubclassDlgItem(UINT nID, CWnd* pParent) {
   if (CWnd* old = PrimaryFor(found); old && old != this) return FALSE;
   m_pWidget = found;
   m_nID = nID;
+  // The control keeps the style its template gave it, so GetStyle and
+  // ModifyStyle start from that style and not from nothing.
+  if (const QVariant style = found->property("orlix_style"); style.isValid()) m_dwStyle = style.toUInt();
   RegisterWidget(found, this);
   m_hWnd = RegisterWindowTarget(this);
   auto* bridge = new CWndEventBridge(this);
@@ -792,6 +795,17 @@ void CWnd::GetClientRect(LPRECT r) const {
   QWidget* c = GetClientWidget();
   if (auto* area = qobject_cast<QAbstractScrollArea*>(c)) c = area->viewport();
   *r = c ? RECT{0, 0, c->width(), c->height()} : RECT{0, 0, 0, 0};
+  // A control that shows its items in a scroll area of its own (list and tree
+  // controls): the client area lies inside that area's frame, as a control's
+  // client area lies inside its border. The area's viewport is not used: it
+  // gets its size only when the control is first laid out on screen.
+  if (!c || !c->property("orlix_control").toBool()) return;
+  QAbstractScrollArea* area = nullptr;
+  for (auto* a : c->findChildren<QAbstractScrollArea*>(QString(), Qt::FindDirectChildrenOnly))
+    if (!a->isHidden()) area = a;
+  if (!area) return;
+  const int frame = area->frameWidth();
+  *r = RECT{0, 0, std::max(0, c->width() - 2 * frame), std::max(0, c->height() - 2 * frame)};
 }
 void CWnd::GetWindowRect(LPRECT r) const {
   QWidget* w = ShownWidget(this);

@@ -14,13 +14,22 @@
 // created object and are reached over D-Bus: the user's session bus
 // (DBUS_SESSION_BUS_ADDRESS), or a private "dbus-daemon --session" the layer
 // starts for this process's run when there is none; its address is handed to
-// the servers it starts. Calls to a local server wait at most the call time-out
+// the servers it starts (a test that unsets DBUS_SESSION_BUS_ADDRESS so gets a
+// bus of its own). Starting a server and each call to it wait at most the time-out
 // (environment ORLIX_COM_TIMEOUT, milliseconds, default 10000; see
 // CoSetCallTimeout), except calls made with DISPATCH_NOTIMEOUT. While a call
 // waits, the caller's event loop keeps running (painting, timers, sockets; no
 // user input), and a second call to the same object is refused with
 // RPC_E_CALL_REJECTED until the first returns. A server that dies, leaves the bus
 // or never answers gives an error result, never a crash or a hang.
+//
+// On the bus a server owns the name it was handed (org.orlix.Com.Server.p<pid>n<k>);
+// its class objects are /org/orlix/com/factory/<class id digits>
+// (org.orlix.Com.ClassFactory.CreateInstance -> (i hr, o object)) and its objects
+// /org/orlix/com/object/<n> (org.orlix.Com.Dispatch.Invoke(i dispid, q flags,
+// av args) -> (i hr, av result, u argErr, ay description), GetIDsOfNames,
+// Release). Arguments are int32, int16, byte, boolean or byte-array variants; a
+// result is an array of none or one. Only the same user can reach the bus.
 //
 // Automation strings (BSTR) carry 8-bit text byte for byte: a BSTR points at the
 // bytes, is followed by a terminating zero and preceded by its byte length, and
@@ -322,8 +331,8 @@ HRESULT CoGetClassObject(REFCLSID rclsid, DWORD dwClsContext, LPVOID pvReserved,
 HRESULT CoCreateInstance(REFCLSID rclsid, LPUNKNOWN pUnkOuter, DWORD dwClsContext, REFIID riid, LPVOID* ppv);
 
 // Unloads every in-process server library whose DllCanUnloadNow answers S_OK.
-// The layer calls it itself when an object of a library is released
-// (CoReleaseObject in the dispatch driver) and at OleUninitialize.
+// COleDispatchDriver::ReleaseDispatch calls it after each release, and the
+// last CoUninitialize does.
 void CoFreeUnusedLibraries();
 
 // Local-server side. A program started with -Embedding registers its class

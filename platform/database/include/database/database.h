@@ -53,6 +53,16 @@ class CDatabase {
   // values go through CRecordset, never into this text.
   std::int32_t ExecuteSQL(const char* lpszSQL);
 
+  // The same with long parameters bound to its markers in order; *pnRows
+  // (when given) gets the number of rows the statement changed.
+  std::int32_t ExecuteSQL(const char* lpszSQL, const std::vector<std::int32_t>& params, long* pnRows);
+
+  // One unit of work: what runs between BeginTrans and CommitTrans is stored
+  // together or not at all (Rollback, or a connection lost on the way).
+  std::int32_t BeginTrans();
+  std::int32_t CommitTrans();
+  std::int32_t Rollback();
+
   // Brackets in SQL become the driver's identifier quote. Fails (FALSE) on a
   // name that holds a quote character.
   std::int32_t MapQuotes(const std::string& sql, std::string& out);

@@ -30,4 +30,17 @@ bool WriteDsnSection(const std::string& file, const std::string& dsn, const DsnS
 // source written later is reached this way). Empty when there is no such section.
 std::string DirectConnectString(const std::string& connect);
 
+// The database file that a "DSN=name;..." connect string names, for a data
+// source of a file driver (SQLite) in the user file, read from that file now.
+struct DsnFile {
+  bool isFile = false;   // the data source names a database file
+  std::string path;
+  bool exists = false;   // the path names a file now
+  unsigned long long device = 0, inode = 0;
+  bool SameFile(const DsnFile& other) const {
+    return exists && other.exists && device == other.device && inode == other.inode;
+  }
+};
+DsnFile DsnDatabaseFile(const std::string& connect);
+
 }  // namespace orlix::db

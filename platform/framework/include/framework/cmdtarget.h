@@ -269,6 +269,9 @@ class CCmdTarget : public CObject {
  public:
   CCmdTarget();
   ~CCmdTarget() override;
+  // A copy is a new object: it has no automation of its own and one reference.
+  CCmdTarget(const CCmdTarget& other) : CObject(other) {}
+  CCmdTarget& operator=(const CCmdTarget&) { return *this; }
 
   // Command routing: nCode CN_COMMAND runs the handler, CN_UPDATE_COMMAND_UI
   // (pExtra a CCmdUI*) runs the update handler. pHandlerInfo non-null only asks
@@ -296,6 +299,9 @@ class CCmdTarget : public CObject {
   // The dispatch map (DECLARE_DISPATCH_MAP); the base class has none.
   virtual const AFX_DISPMAP* GetDispatchMap() const;
   static const AFX_DISPMAP* GetThisDispatchMap();
+  // Interface ids besides IDispatch that the object's dispatch answers to (its
+  // interface map, framework/oleauto.h), ending in null; none by default.
+  virtual const IID* const* GetDispatchInterfaces() const { return nullptr; }
   LONG m_dwRef = 1;
 
   // Walks this class's message map and its bases for an entry; null when none.

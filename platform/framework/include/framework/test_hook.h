@@ -70,7 +70,14 @@ void ClearModals();
 // the file dialog is cancelled.
 void QueueFileDialogPath(const std::string& path);
 
+// Commands that reached a handler through a frame's command route (menus, tool
+// bars, accelerators), in order, while the hook is enabled.
+const std::vector<UINT>& CommandsRun();
+void ClearCommandsRun();
+
 // --- used by the framework itself -------------------------------------------------
+
+void RecordCommandRun(UINT nID);
 
 // Answers a box if the hook is enabled; returns false when the box must really be shown.
 bool AnswerMessageBox(MessageBoxCall& call);
