@@ -1,5 +1,18 @@
 #include "config_dlg.h"
 
+#include <QLineEdit>
+
+#include <initializer_list>
+
+namespace {
+constexpr std::initializer_list<UINT> kTexts = {IDC_COMMAND, IDC_DATA, IDC_DDE_NAME, IDC_ITEM, IDC_TOPIC};
+}  // namespace
+
+QWidget* CPashelConfigDlg::Widget(UINT nID) const {
+  CWnd* w = GetDlgItem(static_cast<int>(nID));
+  return w ? w->GetWidget() : nullptr;
+}
+
 BEGIN_MESSAGE_MAP(CPashelConfigDlg, CDialog)
   ON_BN_CLICKED(IDC_EXECUTE, OnExecute)
   ON_BN_CLICKED(IDC_POKE, OnPoke)
@@ -77,8 +90,8 @@ BOOL CPashelConfigDlg::OnInitDialog() {
     CheckRadioButton(IDC_EXECUTE, IDC_POKE, IDC_POKE);
     EnableForMode(1);
   }
-  for (UINT id : {IDC_COMMAND, IDC_DATA, IDC_DDE_NAME, IDC_ITEM, IDC_TOPIC})
-    if (auto* edit = static_cast<CEdit*>(GetDlgItem(static_cast<int>(id)))) edit->LimitText(kMaxText);
+  for (UINT id : kTexts)
+    if (auto* edit = qobject_cast<QLineEdit*>(Widget(id))) edit->setMaxLength(kMaxText);
   CDialog::OnInitDialog();
   // Shown by the relay's process on behalf of the console: it must come to the
   // front of the console's windows. It keeps its template size.
@@ -91,10 +104,8 @@ BOOL CPashelConfigDlg::OnInitDialog() {
 }
 
 void CPashelConfigDlg::FocusAndSelect(UINT nID) {
-  if (auto* edit = static_cast<CEdit*>(GetDlgItem(static_cast<int>(nID)))) {
-    edit->SetFocus();
-    edit->SetSel(0, -1);
-  }
+  if (CWnd* w = GetDlgItem(static_cast<int>(nID))) w->SetFocus();
+  if (auto* edit = qobject_cast<QLineEdit*>(Widget(nID))) edit->selectAll();
 }
 
 void CPashelConfigDlg::OnExecute() {

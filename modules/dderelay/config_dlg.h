@@ -3,6 +3,8 @@
 // so nothing of the settings is cached.
 #pragma once
 
+class QWidget;
+
 #include "framework/framework.h"
 #include "regaccess/reg_access.h"
 #include "resource.h"
@@ -40,5 +42,6 @@ class CPashelConfigDlg : public CDialog {
   void OnPoke();
   void EnableForMode(int mode);
   void FocusAndSelect(UINT nID);
+  QWidget* Widget(UINT nID) const;
   DECLARE_MESSAGE_MAP()
 };

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <unistd.h>
 
 #include "alerts/alert_dispatch.h"
 #include "alerts/trap_module_driver.h"
@@ -40,8 +41,9 @@ std::vector<SnmpRecord> Rv3100Data(const std::string& sensorValue) {
   return records;
 }
 
-// Running relay processes of this build (zombies do not count).
+// Running relay processes on this test's bus (zombies do not count).
 std::vector<pid_t> RelayProcesses() {
+  const std::string mark = "DBUS_SESSION_BUS_ADDRESS=" + std::string(qgetenv("DBUS_SESSION_BUS_ADDRESS").constData());
   std::vector<pid_t> out;
   for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
     const std::string name = entry.path().filename();
@@ -51,7 +53,11 @@ std::vector<pid_t> RelayProcesses() {
     std::ifstream stat(entry.path() / "stat");
     std::string pid, comm, state;
     stat >> pid >> comm >> state;
-    if (state != "Z") out.push_back(std::stoi(name));
+    std::ifstream environ(entry.path() / "environ", std::ios::binary);
+    std::string var;
+    bool ours = false;
+    while (std::getline(environ, var, '\0')) ours = ours || var == mark;
+    if (state != "Z" && ours) out.push_back(std::stoi(name));
   }
   return out;
 }
