@@ -88,7 +88,7 @@ COLORREF Glyph(int button, int x, int y) {
       if (In(x, y, 4, 0, 7, 2)) return kGrey;
       break;
     case 6:  // print: a printer with paper
-      if (Edge(x, y, 1, 6, 14, 11)) return kBlack;
+      if (Edge(x, y, 1, 6, 14, 11) || Edge(x, y, 4, 1, 11, 6) || Edge(x, y, 4, 11, 11, 14)) return kBlack;
       if (In(x, y, 4, 1, 11, 5) || In(x, y, 4, 12, 11, 14)) return kWhite;
       if (In(x, y, 2, 7, 13, 10)) return kGrey;
       break;
