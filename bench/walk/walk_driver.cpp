@@ -1,7 +1,10 @@
 // Walks a subtree of one agent through the WinSNMP calls the way the console's
 // server window does: one GetNext at a time, the next one sent from the reply.
 // Usage: bench_walk ADDRESS COMMUNITY ROOT  (agent port: ORLIX_SNMP_AGENT_PORT)
-// Prints the number of variables walked.
+// Prints the number of variables walked and the processor time (user and
+// system, seconds) the walk itself took, start-up excluded.
+#include <sys/resource.h>
+
 #include <QCoreApplication>
 #include <QTimer>
 
@@ -15,6 +18,12 @@
 namespace {
 
 constexpr UINT kNotify = WM_USER + 17;
+
+double ProcessorSeconds() {
+  rusage u{};
+  getrusage(RUSAGE_SELF, &u);
+  return u.ru_utime.tv_sec + u.ru_stime.tv_sec + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
 
 class Walker : public IWindowTarget {
  public:
@@ -102,8 +111,10 @@ int main(int argc, char** argv) {
     return 1;
   }
   long count = 0;
+  double cpu = 0;
   {
     Walker walker(argv[1], argv[2], argv[3]);
+    const double cpuStart = ProcessorSeconds();
     if (!walker.ready() || !walker.Start()) {
       std::fprintf(stderr, "bench_walk: cannot send to %s\n", argv[1]);
       SnmpCleanup();
@@ -115,9 +126,10 @@ int main(int argc, char** argv) {
     QObject::connect(&guard, &QTimer::timeout, [] { QCoreApplication::quit(); });
     guard.start(120000);
     app.exec();
+    cpu = ProcessorSeconds() - cpuStart;
     count = walker.count();
   }
   SnmpCleanup();
-  std::printf("%ld\n", count);
+  std::printf("%ld %.6f\n", count, cpu);
   return count > 0 ? 0 : 1;
 }

@@ -77,7 +77,7 @@ const VariableSpec kNetworkVars[] = {
 const NodeSpec kNetwork{546, 21, NodeSlot::Root, -1, NodeSlot::Network, kNetworkVars};
 const VariableSpec kNetworkCardColumns[] = {
     {492, NIC "4.1.4.%d", 0, 1083, K::ConnectorType},
-    {648, NIC "4.1.3.%d", 0, 658},
+    {648, NIC "4.1.3.%d", 0, 658, K::MacAddress},
     {1003, NIC "4.1.5.%d", 0, 1011},
     {1004, NIC "4.1.6.%d", 0, 1012},
     {1006, NIC "4.1.8.%d", 0, 1014},

@@ -1,5 +1,7 @@
 #include "monitor/health_alert.h"
 
+#include "alerts/alert_dispatch.h"
+#include "app.h"
 #include "monitor/resource_monitor.h"
 #include "monitor/snmp_variable.h"
 #include "monitor/text_utils.h"
@@ -25,10 +27,9 @@ CString FormatHealthAlertLine(std::time_t when, int nStatus, const CString& strS
 }
 
 void DispatchHealthAlert(const CString& strLine, std::time_t when) {
-  (void)when;
   if (Observer()) Observer()(strLine);
-  // The alert modules are reached through the Health Alerts page; until it
-  // exists the line goes no further.
+  COrlixApp* app = GetOrlixApp();
+  orlix::alerts::DeliverHealthAlert(app ? app->m_pHealthAlertPage : nullptr, strLine, when);
 }
 
 void SetHealthAlertObserver(HealthAlertObserver observer) { Observer() = std::move(observer); }

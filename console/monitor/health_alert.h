@@ -14,8 +14,9 @@
 CString FormatHealthAlertLine(std::time_t when, int nStatus, const CString& strServer, const CString& strComponent,
                               const CString& strVariable, const CString& strValue);
 
-// Hands one alert line to the alert modules that are active and scheduled at
-// `when`. The module calls are synchronous.
+// Hands one alert line to the alert modules of the application's Health Alerts
+// page that are available, active and scheduled at `when`. The module calls are
+// synchronous; a module that fails is skipped for this alert.
 void DispatchHealthAlert(const CString& strLine, std::time_t when);
 
 // Sees every line handed to DispatchHealthAlert before the modules do (tests).

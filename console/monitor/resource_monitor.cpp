@@ -1,6 +1,20 @@
 #include "monitor/resource_monitor.h"
 
+#include <cstring>
+
 #include "monitor/monitor_images.h"
+
+namespace {
+
+ImageResource Picture(UINT id, const char* file) {
+  std::size_t count = 0;
+  const MonitorImageFile* files = MonitorImageFiles(&count);
+  for (std::size_t i = 0; i < count; ++i)
+    if (std::strcmp(files[i].name, file) == 0) return ImageResource{id, nullptr, files[i].data, files[i].size};
+  return ImageResource{id, nullptr, nullptr, 0};
+}
+
+}  // namespace
 
 const ResourceTable& MonitorResources() {
   static const ResourceTable table = {
@@ -112,8 +126,8 @@ const ResourceTable& MonitorResources() {
            }},
       },
       {
-          {IDB_TREE_IMAGES, nullptr, kBitmap139, kBitmap139Size},
-          {IDB_STATUS_ICONS, nullptr, kBitmap188, kBitmap188Size},
+          Picture(IDB_TREE_IMAGES, "tree_images.bmp"),
+          Picture(IDB_STATUS_ICONS, "status_icons.bmp"),
       },
       {},
   };

@@ -192,13 +192,17 @@ void CRightHandView::OnInitialUpdate() {
 
 void CRightHandView::OnUpdate(CView*, LPARAM lHint, CObject* pHint) {
   if (m_pList == nullptr) return;
-  m_pList->SetRedraw(FALSE);
   auto* pComponent = static_cast<CServerComponent*>(pHint);
+  if (lHint == HINT_COMPONENT_CHANGED) {
+    // A reply: the rows that show what changed are updated in place; the
+    // list repaints them with the next paint of the event loop.
+    if (m_pCurrentComponent != nullptr && m_pCurrentComponent == pComponent) m_pCurrentComponent->RefreshList(m_pList);
+    return;
+  }
+  m_pList->SetRedraw(FALSE);
   if (lHint == HINT_COMPONENT_SELECTED) {
     m_pCurrentComponent = pComponent;
     if (m_pCurrentComponent != nullptr) m_pCurrentComponent->FillList(m_pList);
-  } else if (lHint == HINT_COMPONENT_CHANGED) {
-    if (m_pCurrentComponent != nullptr && m_pCurrentComponent == pComponent) m_pCurrentComponent->FillList(m_pList);
   } else if (m_pCurrentComponent != nullptr) {
     m_pCurrentComponent->FillList(m_pList);
   }

@@ -1,5 +1,7 @@
 #include "monitor/server_component.h"
 
+#include <vector>
+
 #include "monitor/server_doc.h"
 #include "monitor/server_tree_view.h"
 #include "monitor/snmp_variable.h"
@@ -7,14 +9,9 @@
 
 namespace {
 
-void RemoveFromList(CPtrList& list, void* p) {
-  POSITION pos = list.Find(p);
-  if (pos != nullptr) list.RemoveAt(pos);
-}
+void RemoveFromSet(std::unordered_set<CSnmpVariable*>& set, CSnmpVariable* p) { set.erase(p); }
 
-void AddOnce(CPtrList& list, void* p) {
-  if (list.Find(p) == nullptr) list.AddTail(p);
-}
+void AddToSet(std::unordered_set<CSnmpVariable*>& set, CSnmpVariable* p) { set.insert(p); }
 
 }  // namespace
 
@@ -55,13 +52,14 @@ void CServerComponent::Reset() {
   m_pDoc = nullptr;
   m_bHidden = TRUE;
   m_hItem = nullptr;
+  m_nShownImage = -1;
   m_bRemoved = FALSE;
   m_nRow = -1;
   m_listChildren.RemoveAll();
   m_listVariables.RemoveAll();
   m_listTemplates.RemoveAll();
-  m_listErrors.RemoveAll();
-  m_listWarnings.RemoveAll();
+  m_listErrors.clear();
+  m_listWarnings.clear();
 }
 
 BOOL CServerComponent::TreeWindowExists() const {
@@ -76,12 +74,13 @@ void CServerComponent::InsertItem() {
   int nImage = GetStatusImage();
   m_hItem = tree.InsertItem(TVIF_TEXT | TVIF_IMAGE | TVIF_SELECTEDIMAGE | TVIF_PARAM, m_strLabel, nImage, nImage, 0,
                             0, reinterpret_cast<LPARAM>(this), hParent, TVI_LAST);
+  m_nShownImage = m_hItem != nullptr ? nImage : -1;
   m_bHidden = FALSE;
 }
 
 int CServerComponent::GetStatusImage() const {
-  if (!m_listErrors.IsEmpty()) return COMPONENT_IMAGE_ERROR;
-  if (!m_listWarnings.IsEmpty()) return COMPONENT_IMAGE_WARNING;
+  if (!m_listErrors.empty()) return COMPONENT_IMAGE_ERROR;
+  if (!m_listWarnings.empty()) return COMPONENT_IMAGE_WARNING;
   return m_nImage;
 }
 
@@ -91,24 +90,28 @@ void CServerComponent::Show() {
   InsertItem();
 }
 
-void CServerComponent::ApplyStatusImage() {
-  if (m_hItem == nullptr || !TreeWindowExists()) return;
-  int nImage = GetStatusImage();
+// Setting an item's image makes the tree control measure the row again, so it
+// is set only when it changes.
+void CServerComponent::ShowImage(int nImage) {
+  if (m_hItem == nullptr || !TreeWindowExists() || nImage == m_nShownImage) return;
   m_pTreeView->GetTreeCtrl().SetItemImage(m_hItem, nImage, nImage);
+  m_nShownImage = nImage;
 }
+
+void CServerComponent::ApplyStatusImage() { ShowImage(GetStatusImage()); }
 
 void CServerComponent::SetChildStatus(CSnmpVariable* pObject, int nStatus) {
   switch (nStatus) {
     case VARSTATUS_ERROR:
-      AddOnce(m_listErrors, pObject);
+      AddToSet(m_listErrors, pObject);
       break;
     case VARSTATUS_WARNING:
-      AddOnce(m_listWarnings, pObject);
-      RemoveFromList(m_listErrors, pObject);
+      AddToSet(m_listWarnings, pObject);
+      RemoveFromSet(m_listErrors, pObject);
       break;
     default:
-      RemoveFromList(m_listErrors, pObject);
-      RemoveFromList(m_listWarnings, pObject);
+      RemoveFromSet(m_listErrors, pObject);
+      RemoveFromSet(m_listWarnings, pObject);
       break;
   }
   ApplyStatusImage();
@@ -130,6 +133,36 @@ void CServerComponent::FillList(CListCtrl* pList) {
   pList->SetItemState(nSelect, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
 }
 
+void CServerComponent::RefreshList(CListCtrl* pList) {
+  if (pList == nullptr) return;
+  int nSelected = pList->GetNextItem(-1, LVNI_SELECTED);
+  int nRow = 0;
+  for (POSITION pos = m_listVariables.GetHeadPosition(); pos != nullptr; ++nRow) {
+    auto* pVariable = static_cast<CSnmpVariable*>(m_listVariables.GetNext(pos));
+    const int nStatus = pVariable->GetStatus();
+    const CString strValue = pVariable->GetValueText();
+    if (nRow >= pList->GetItemCount() ||
+        reinterpret_cast<CSnmpVariable*>(pList->GetItemData(nRow)) != pVariable) {
+      // Variables are only ever added, so a row that shows another one is a
+      // new variable's place.
+      pList->InsertItem(LVIF_TEXT | LVIF_IMAGE | LVIF_PARAM, nRow, pVariable->GetName(), 0, 0, nStatus,
+                        reinterpret_cast<LPARAM>(pVariable));
+      pList->SetItemText(nRow, 1, strValue);
+      continue;
+    }
+    if (pList->GetItemImage(nRow) != nStatus) {
+      pList->SetItem(nRow, 0, LVIF_IMAGE, nullptr, nStatus, 0, 0, 0);
+    }
+    if (pList->GetItemText(nRow, 0) != pVariable->GetName()) pList->SetItemText(nRow, 0, pVariable->GetName());
+    if (pList->GetItemText(nRow, 1) != strValue) pList->SetItemText(nRow, 1, strValue);
+  }
+  while (pList->GetItemCount() > nRow) pList->DeleteItem(pList->GetItemCount() - 1);
+  // As a refill would: the selected row stays, and without one row 0 is taken.
+  if (nSelected < 0 && pList->GetItemCount() > 0) {
+    pList->SetItemState(0, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
+  }
+}
+
 CSnmpVariable* CServerComponent::AddVariable(UINT nNameId, LPCSTR pszOid, UINT nUnitsId, UINT nDescriptionId,
                                              BOOL bWritable, BOOL bTemplate, int nMin, int nMax) {
   CString strUnits;
@@ -149,13 +182,14 @@ CSnmpVariable* CServerComponent::AttachVariable(CSnmpVariable* pVariable, BOOL b
 
 void CServerComponent::Rename(const CString& strLabel) {
   if (m_bRemoved || !TreeWindowExists()) return;
+  if (strLabel == m_strLabel) return;
   m_strLabel = strLabel;
   if (m_hItem != nullptr) m_pTreeView->GetTreeCtrl().SetItemText(m_hItem, m_strLabel);
 }
 
 void CServerComponent::SetImage(int nImage) {
   m_nImage = nImage;
-  if (m_hItem != nullptr && TreeWindowExists()) m_pTreeView->GetTreeCtrl().SetItemImage(m_hItem, nImage, nImage);
+  ShowImage(nImage);
 }
 
 void CServerComponent::RemoveFromTree() {
@@ -173,6 +207,7 @@ static void ForgetItems(CServerComponent* pComponent) {
     auto* pChild = static_cast<CServerComponent*>(pComponent->m_listChildren.GetNext(pos));
     if (pChild->m_hItem != nullptr) {
       pChild->m_hItem = nullptr;
+      pChild->m_nShownImage = -1;
       pChild->m_bHidden = TRUE;
     }
     ForgetItems(pChild);
@@ -182,29 +217,25 @@ static void ForgetItems(CServerComponent* pComponent) {
 void CServerComponent::DeleteItem() {
   m_pTreeView->GetTreeCtrl().DeleteItem(m_hItem);
   m_hItem = nullptr;
+  m_nShownImage = -1;
   ForgetItems(this);
 }
 
 void CServerComponent::LeaveAncestors() {
   for (CServerComponent* p = m_pParent; p != nullptr; p = p->m_pParent) {
-    for (POSITION pos = m_listErrors.GetHeadPosition(); pos != nullptr;) {
-      RemoveFromList(p->m_listErrors, m_listErrors.GetNext(pos));
-    }
-    for (POSITION pos = m_listWarnings.GetHeadPosition(); pos != nullptr;) {
-      RemoveFromList(p->m_listWarnings, m_listWarnings.GetNext(pos));
-    }
+    for (CSnmpVariable* pVariable : m_listErrors) RemoveFromSet(p->m_listErrors, pVariable);
+    for (CSnmpVariable* pVariable : m_listWarnings) RemoveFromSet(p->m_listWarnings, pVariable);
     p->ApplyStatusImage();
   }
 }
 
 void CServerComponent::JoinAncestors() {
   if (m_pParent == nullptr) return;
-  for (POSITION pos = m_listWarnings.GetHeadPosition(); pos != nullptr;) {
-    m_pParent->SetChildStatus(static_cast<CSnmpVariable*>(m_listWarnings.GetNext(pos)), VARSTATUS_WARNING);
-  }
-  for (POSITION pos = m_listErrors.GetHeadPosition(); pos != nullptr;) {
-    m_pParent->SetChildStatus(static_cast<CSnmpVariable*>(m_listErrors.GetNext(pos)), VARSTATUS_ERROR);
-  }
+  // Copies: the calls below never touch this node's sets, but stay safe if they did.
+  const std::vector<CSnmpVariable*> warnings(m_listWarnings.begin(), m_listWarnings.end());
+  const std::vector<CSnmpVariable*> errors(m_listErrors.begin(), m_listErrors.end());
+  for (CSnmpVariable* pVariable : warnings) m_pParent->SetChildStatus(pVariable, VARSTATUS_WARNING);
+  for (CSnmpVariable* pVariable : errors) m_pParent->SetChildStatus(pVariable, VARSTATUS_ERROR);
 }
 
 void CServerComponent::MoveToGreatGrandparent() {

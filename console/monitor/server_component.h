@@ -4,6 +4,8 @@
 // the worst of them as its image.
 #pragma once
 
+#include <unordered_set>
+
 #include "framework/collections.h"
 #include "framework/object.h"
 #include "framework/string.h"
@@ -31,6 +33,10 @@ class CServerComponent : public CObject {
   virtual void Show();
   virtual void SetChildStatus(CSnmpVariable* pObject, int nStatus);
   virtual void FillList(CListCtrl* pList);
+  // Brings a list that shows this component up to date row by row: only rows
+  // whose variable, icon, name or value changed are touched, and rows are
+  // inserted or removed one at a time. The selection rule is FillList's.
+  void RefreshList(CListCtrl* pList);
 
   // A plain variable with texts from the string table; bTemplate makes it an
   // unowned, never listed column template.
@@ -64,15 +70,21 @@ class CServerComponent : public CObject {
   CPtrList m_listChildren;   // CServerComponent*, owned
   CPtrList m_listVariables;  // CSnmpVariable*, owned, listed
   CPtrList m_listTemplates;  // CSnmpVariable*, owned, never listed
-  CPtrList m_listErrors;     // CSnmpVariable*, not owned
-  CPtrList m_listWarnings;   // CSnmpVariable*, not owned
+  // The variables at or below this node in error and in warning, not owned;
+  // sets, since every answer looks its variable up at each level.
+  std::unordered_set<CSnmpVariable*> m_listErrors;
+  std::unordered_set<CSnmpVariable*> m_listWarnings;
   BOOL m_bRemoved;
+  // The image the tree item shows now, so an answer that changes nothing
+  // leaves the item alone; -1 without an item.
+  int m_nShownImage;
 
  private:
   BOOL TreeWindowExists() const;
   void InsertItem();
   void DeleteItem();
   void ApplyStatusImage();
+  void ShowImage(int nImage);
   // A moving row takes its warning and error entries from its old ancestors
   // to its new ones, so no node keeps a stale image.
   void LeaveAncestors();

@@ -9,6 +9,7 @@
 #include <cstring>
 
 
+#include "alerts/alert_dispatch.h"
 #include "app.h"
 #include "monitor/resource_monitor.h"
 #include "monitor/right_hand_view.h"
@@ -105,6 +106,11 @@ void CServerDoc::Serialize(CArchive&) {}
 BOOL CServerDoc::OnNewDocument() { return CDocument::OnNewDocument() ? TRUE : FALSE; }
 
 void CServerDoc::OnCloseDocument() { CDocument::OnCloseDocument(); }
+
+BOOL CServerDoc::CanCloseFrame(CFrameWnd* pFrame) {
+  if (orlix::alerts::DeferClose(this, pFrame)) return FALSE;
+  return CDocument::CanCloseFrame(pFrame);
+}
 
 void CServerDoc::BuildTree(CServerTreeView*) {}
 
@@ -357,10 +363,13 @@ void CServerDoc::OnDmi() {
     DWORD nSize = sizeof(buf);
     // A value that does not end within the buffer is refused, never cut: a
     // shortened path could name another program.
+    // An installer may store the folder with environment references, as a
+    // registry export then holds it (REG_EXPAND_SZ).
     if (RegQueryValueEx(hKey, LoadStringText(IDS_DMI_VALUE), nullptr, &nType, reinterpret_cast<LPBYTE>(buf),
                         &nSize) == ERROR_SUCCESS &&
-        nType == REG_SZ && std::memchr(buf, 0, nSize) != nullptr) {
+        (nType == REG_SZ || nType == REG_EXPAND_SZ) && std::memchr(buf, 0, nSize) != nullptr) {
       strPath = buf;
+      if (nType == REG_EXPAND_SZ) strPath = ExpandReferences(strPath);
     }
     RegCloseKey(hKey);
   }

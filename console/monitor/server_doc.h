@@ -48,6 +48,8 @@ class CServerDoc : public CDocument {
   void Serialize(CArchive& ar) override;
   BOOL OnNewDocument() override;
   void OnCloseDocument() override;
+  // A window whose alert is still with the modules closes once they return.
+  BOOL CanCloseFrame(CFrameWnd* pFrame) override;
 
   virtual void InitPollState();
   virtual void BuildTree(CServerTreeView* pView);

@@ -6,6 +6,7 @@
 #include <ctime>
 
 #include "monitor/edit_dialogs.h"
+#include "alerts/alert_dispatch.h"
 #include "monitor/health_alert.h"
 #include "monitor/resource_monitor.h"
 #include "monitor/server_component.h"
@@ -288,11 +289,14 @@ void CSnmpVariable::SetStatus(int nStatus) {
 void CSnmpVariable::RaiseHealthAlert(int nNewStatus) {
   // A template has no component and no server to name.
   if (m_pOwner == nullptr) return;
-  std::time_t now = std::time(nullptr);
+  std::time_t now = orlix::alerts::Now();
   CString strLine = FormatHealthAlertLine(now, nNewStatus, m_pOwner->m_pDoc != nullptr
                                                                 ? m_pOwner->m_pDoc->GetLocalName()
                                                                 : CString(),
                                           m_pOwner->m_strLabel, m_strName, m_strValueText);
+  // The window that raised the alert stays open until the modules have it:
+  // the code still running for this variable needs its document.
+  orlix::alerts::AlertSourceGuard guard(m_pOwner->m_pDoc);
   DispatchHealthAlert(strLine, now);
 }
 

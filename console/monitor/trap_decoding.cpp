@@ -87,15 +87,25 @@ BOOL FormatTrapLine(const CMapStringToString& mapNames, const CString& strOid, c
     case SNMP_SYNTAX_OPAQUE:
     case SNMP_SYNTAX_NSAPADDR: {
       const smiOCTETS& s = pValue->value.string;
-      int len = s.ptr != nullptr ? static_cast<int>(s.len < MAX_TRAP_TEXT ? s.len : MAX_TRAP_TEXT) : 0;
-      const void* zero = len > 0 ? std::memchr(s.ptr, 0, static_cast<size_t>(len)) : nullptr;
-      if (zero != nullptr) len = static_cast<int>(static_cast<const smiBYTE*>(zero) - s.ptr);
-      CString strText(reinterpret_cast<const char*>(s.ptr), len);
+      const smiUINT32 nOctets = s.ptr != nullptr ? s.len : 0;
+      CString strText;
+      if (pValue->syntax == SNMP_SYNTAX_IPADDR && nOctets == 4) {
+        // An address is worded as the variable pane shows it; its raw bytes
+        // would put control characters into the log.
+        strText = orlix::FormatC("%u.%u.%u.%u", s.ptr[0], s.ptr[1], s.ptr[2], s.ptr[3]);
+      } else {
+        int len = static_cast<int>(nOctets < MAX_TRAP_TEXT ? nOctets : MAX_TRAP_TEXT);
+        const void* zero = len > 0 ? std::memchr(s.ptr, 0, static_cast<size_t>(len)) : nullptr;
+        if (zero != nullptr) len = static_cast<int>(static_cast<const smiBYTE*>(zero) - s.ptr);
+        strText = CString(reinterpret_cast<const char*>(s.ptr), len);
+      }
       CString strName;
       if (mapNames.Lookup(strOid, strName)) {
         return NamedTrapLine(mapNames, strOid, ParseLeadingDouble(strText), strLine);
       }
-      if (strText.IsEmpty()) return FALSE;
+      // An octet string that holds bytes makes a row even when its text,
+      // which ends at the first zero byte, is empty.
+      if (nOctets == 0) return FALSE;
       if (bDropRecentStamps && IsRecentStamp(strText)) return FALSE;
       strLine = strText;
       return TRUE;

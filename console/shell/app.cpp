@@ -9,6 +9,8 @@
 #include <memory>
 #include <vector>
 
+#include "alerts/health_alert_page.h"
+#include "alerts/resource_alerts.h"
 #include "framework/test_hook.h"
 #include "platform_calls.h"
 #include "registry/registry.h"
@@ -96,6 +98,7 @@ END_MESSAGE_MAP()
 COrlixApp::COrlixApp() : m_mapTrapVarNames(10) {
   m_pHealthAlertPage = nullptr;
   AfxRegisterResources(ShellResources());
+  AfxRegisterResources(AlertsResources());
 }
 
 COrlixApp::~COrlixApp() = default;
@@ -179,7 +182,8 @@ BOOL COrlixApp::InitInstance() {
     AfxMessageBox(IDS_SNMP_TRANSLATE_FAILED);
 
   splash->SetStatus(LoadText(IDS_STATUS_AUTOMATION));
-  // The Health Alerts page comes with the alert modules; until then there is none.
+  // The page creates the alert modules; it lives until shut-down.
+  m_pHealthAlertPage = new CHealthAlertConfigDlg;
 
   const UINT stored = static_cast<UINT>(
       GetProfileInt(LoadText(IDS_SECTION_SETTINGS), LoadText(IDS_VALUE_POLLING_INTERVAL), DEFAULT_POLLING_INTERVAL));
@@ -238,7 +242,9 @@ BOOL COrlixApp::InitInstance() {
 
 int COrlixApp::ExitInstance() {
   ShellCalls().snmpCleanup();
-  // m_pHealthAlertPage: created with the alert modules; nothing to release yet.
+  // Releases the alert modules (a local-server module's process ends).
+  delete m_pHealthAlertPage;
+  m_pHealthAlertPage = nullptr;
   for (CMultiDocTemplate** tmpl :
        {&m_pServerListTemplate, &m_pTrapsTemplate, &m_pRV3100Template, &m_pRV5300Template, &m_pRV6500Template}) {
     delete *tmpl;
@@ -315,9 +321,11 @@ void COrlixApp::OnOptions() {
   std::unique_ptr<CPropertyPage> security(newSecurityPage());
   CConfigurePollingDlg polling;
   if (security) sheet.AddPage(security.get());
-  // The Health Alerts page joins here once the alert modules exist.
   sheet.AddPage(&polling);
+  // The same page object every time; the sheet only borrows it.
+  if (m_pHealthAlertPage) sheet.AddPage(m_pHealthAlertPage);
   sheet.DoModal();
+  if (m_pHealthAlertPage) sheet.RemovePage(m_pHealthAlertPage);
 }
 
 void COrlixApp::OnNewServer() {

@@ -1,5 +1,6 @@
 #include "console_wiring.h"
 
+#include "alerts/resource_alerts.h"
 #include "framework/resources.h"
 #include "models/models_wiring.h"
 #include "models/resource_models.h"
@@ -12,7 +13,8 @@
 #include "traps/traps_wiring.h"
 
 std::vector<const ResourceTable*> ConsoleResourceTables() {
-  return {&ShellResources(), &MonitorResources(), &PasswordResources(), &ModelsResources(), &TrapsResources()};
+  return {&ShellResources(), &MonitorResources(), &PasswordResources(), &ModelsResources(), &TrapsResources(),
+          &AlertsResources()};
 }
 
 void WireConsole() {

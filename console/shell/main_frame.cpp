@@ -1,5 +1,6 @@
 #include "main_frame.h"
 
+#include "alerts/alert_dispatch.h"
 #include "app.h"
 #include "resource.h"
 #include "monitor/right_hand_view.h"
@@ -11,6 +12,7 @@ BEGIN_MESSAGE_MAP(CMainFrame, CMDIFrameWnd)
   ON_WM_CREATE()
   ON_WM_TIMER()
   ON_WM_SIZE()
+  ON_WM_CLOSE()
   ON_COMMAND(ID_HELP_FINDER, CMDIFrameWnd::OnHelpFinder)
   ON_COMMAND(ID_HELP, CMDIFrameWnd::OnHelp)
   ON_COMMAND(ID_CONTEXT_HELP, CMDIFrameWnd::OnContextHelp)
@@ -46,6 +48,13 @@ void CMainFrame::OnTimer(UINT_PTR nIDEvent) {
     if (COrlixApp* app = GetOrlixApp()) app->TickServers();
   }
   Default();
+}
+
+void CMainFrame::OnClose() {
+  // The console ends only once no module call is waiting: ending frees the
+  // Health Alerts page and the windows that the call may come back to.
+  if (orlix::alerts::DeferClose(nullptr, this)) return;
+  CMDIFrameWnd::OnClose();
 }
 
 void CMainFrame::OnSize(UINT nType, int cx, int cy) {

@@ -21,6 +21,7 @@ class CMainFrame : public CMDIFrameWnd {
   int OnCreate(LPCREATESTRUCT lpCreateStruct);
   void OnTimer(UINT_PTR nIDEvent);
   void OnSize(UINT nType, int cx, int cy);
+  void OnClose();
 
   DECLARE_MESSAGE_MAP()
 };

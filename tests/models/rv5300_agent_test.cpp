@@ -3,6 +3,7 @@
 // agent serves, Sets of the thresholds, and the drive rows of the DPT table.
 #include <gtest/gtest.h>
 
+#include <QAbstractItemView>
 #include <QImage>
 #include <QPixmap>
 #include <QWidget>
@@ -15,6 +16,7 @@
 #include "main_frame.h"
 #include "models/drive_tables.h"
 #include "models/model_docs.h"
+#include "monitor/right_hand_view.h"
 #include "monitor/server_component.h"
 #include "monitor/server_tree_view.h"
 #include "monitor/snmp_variable.h"
@@ -361,6 +363,69 @@ TEST_F(RV5300Window, DptRowsFollowFirstSightKeepTheHotSpareAndMoveTheCdRomOnce) 
   EXPECT_EQ(pCdRom->m_pParent, m_pDoc->m_pStorageComponent);
   EXPECT_EQ(Sorted(TreeItems()), Sorted(Lines(kTree)));
   EXPECT_EQ(m_pDoc->m_mapDiskRows.GetCount(), 3);
+}
+
+// A poll cycle whose answers change nothing touches neither the tree's items
+// nor the shown list's rows; a changed answer changes only its own row.
+TEST_F(RV5300Window, UnchangedAnswersTouchNoTreeItemOrListRow) {
+  WaitForFirstCycle();
+  PumpFor(300);
+  CRightHandView* pPane = nullptr;
+  for (POSITION pos = m_pDoc->GetFirstViewPosition(); pos != nullptr;) {
+    if (auto* pView = dynamic_cast<CRightHandView*>(m_pDoc->GetNextView(pos)))
+      pPane = pView;
+  }
+  ASSERT_NE(pPane, nullptr);
+  // The first network card's ten columns, shown as a click in the tree shows them.
+  CSnmpVariable* pMac = Var(RV "2.2.11.0");
+  ASSERT_NE(pMac, nullptr);
+  CServerComponent* pCard = pMac->m_pOwner;
+  ASSERT_TRUE(m_pTree->GetTreeCtrl().SelectItem(pCard->m_hItem));
+  PumpFor(50);
+  ASSERT_EQ(pPane->m_pCurrentComponent, pCard);
+  CListCtrl& list = *pPane->m_pList;
+  ASSERT_EQ(list.GetItemCount(), 10);
+
+  auto* pTreeView = qobject_cast<QAbstractItemView*>(m_pTree->GetTreeCtrl().GetWidget());
+  ASSERT_NE(pTreeView, nullptr);
+  QAbstractItemView* pListView = nullptr;
+  for (QAbstractItemView* v : list.GetWidget()->findChildren<QAbstractItemView*>())
+    if (v->isVisibleTo(list.GetWidget()))
+      pListView = v;
+  ASSERT_NE(pListView, nullptr);
+  int treeChanges = 0, rowsRemoved = 0, rowsInserted = 0;
+  std::vector<int> changedRows;
+  QObject::connect(pTreeView->model(), &QAbstractItemModel::dataChanged, [&] { ++treeChanges; });
+  QObject::connect(pListView->model(), &QAbstractItemModel::rowsRemoved, [&] { ++rowsRemoved; });
+  QObject::connect(pListView->model(), &QAbstractItemModel::rowsInserted, [&] { ++rowsInserted; });
+  QObject::connect(pListView->model(), &QAbstractItemModel::dataChanged,
+                   [&](const QModelIndex& a, const QModelIndex&) { changedRows.push_back(a.row()); });
+
+  // Scan Now (F5) through the window's command route.
+  CWnd* pFrame = m_pTree->GetParentFrame();
+  ASSERT_NE(pFrame, nullptr);
+  CSnmpVariable* pLast = Var("1.3.6.1.4.1.1597.1.4.1.1.29.8");
+  pFrame->SendMessage(WM_COMMAND, MAKEWPARAM(ID_SCAN_NOW, 0), 0);
+  ASSERT_TRUE(pLast->IsAwaitingReply());
+  ASSERT_TRUE(PumpUntil([&] { return !pLast->IsAwaitingReply(); }, 30000));
+  PumpFor(300);
+  EXPECT_EQ(treeChanges, 0);
+  EXPECT_EQ(rowsRemoved, 0);
+  EXPECT_EQ(rowsInserted, 0);
+  EXPECT_TRUE(changedRows.empty()) << changedRows.size();
+
+  // One new value: only its row's value cell changes; selection stays.
+  const int selected = list.GetNextItem(-1, LVNI_SELECTED);
+  smiVALUE v{};
+  v.syntax = SNMP_SYNTAX_OCTETS;
+  unsigned char bytes[] = {1, 2, 3, 4, 5, 6};
+  v.value.string.len = 6;
+  v.value.string.ptr = bytes;
+  EXPECT_TRUE(m_pTree->HandleResponseText(RV "2.2.11.0", &v));
+  EXPECT_EQ(rowsRemoved + rowsInserted, 0);
+  EXPECT_EQ(changedRows, std::vector<int>{4});
+  EXPECT_EQ(list.GetItemText(4, 1).str(), "01 02 03 04 05 06 ");
+  EXPECT_EQ(list.GetNextItem(-1, LVNI_SELECTED), selected);
 }
 
 TEST_F(RV5300Window, EditedThresholdsReachTheAgentAndRejudgeAtOnce) {

@@ -113,8 +113,13 @@ TEST_F(TrapDecodingTest, RawTextBindings) {
   // The text stops at a zero byte and at 255 bytes.
   std::string zero("ab\0cd", 5);
   EXPECT_EQ(Line("1.3.6.1.4.1.9.9.1", Octets(zero)), "ab");
+  // A string that holds bytes makes a line even when its text is empty.
   std::string leadingZero("\0abc", 4);
-  EXPECT_EQ(Line("1.3.6.1.4.1.9.9.1", Octets(leadingZero)), "-");
+  EXPECT_EQ(Line("1.3.6.1.4.1.9.9.1", Octets(leadingZero)), "");
+  std::string address("\x0a\x00\x00\x01", 4);
+  EXPECT_EQ(Line("1.3.6.1.4.1.9.9.1", Octets(address, SNMP_SYNTAX_IPADDR)), "10.0.0.1");
+  std::string highAddress("\xc0\xa8\xff\x07", 4);
+  EXPECT_EQ(Line("1.3.6.1.4.1.9.9.1", Octets(highAddress, SNMP_SYNTAX_IPADDR)), "192.168.255.7");
   std::string longText(300, 'x');
   longText[254] = 'y';
   longText[255] = 'z';

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -404,6 +405,16 @@ TEST_F(WindowsTest, EditVariableHelpOpensItsContext) {
 
 namespace {
 
+// A stand-in for the DMI tool in the folder: a script that leaves the marker file.
+bool WriteDmiTool(const std::string& folder, const std::string& marker) {
+  const std::string program = folder + "/ldcm.exe";
+  FILE* f = std::fopen(program.c_str(), "w");
+  if (f == nullptr) return false;
+  std::fprintf(f, "#!/bin/sh\ntouch '%s'\n", marker.c_str());
+  std::fclose(f);
+  return chmod(program.c_str(), 0700) == 0;
+}
+
 // "DMI..." starts the tool named by the registry, by its path and without a
 // shell; a missing value or program gives the one message.
 TEST_F(WindowsTest, DmiToolIsStartedByPath) {
@@ -430,17 +441,58 @@ TEST_F(WindowsTest, DmiToolIsStartedByPath) {
   ASSERT_EQ(orlix::testhook::MessageBoxes().size(), 1u);
   EXPECT_EQ(orlix::testhook::MessageBoxes()[0].text, failed);
 
-  std::string program = folder + "/ldcm.exe";
   std::string marker = dir.path() + "/started";
-  FILE* f = std::fopen(program.c_str(), "w");
-  ASSERT_NE(f, nullptr);
-  std::fprintf(f, "#!/bin/sh\ntouch '%s'\n", marker.c_str());
-  std::fclose(f);
-  chmod(program.c_str(), 0700);
+  ASSERT_TRUE(WriteDmiTool(folder, marker));
   orlix::testhook::ClearMessageBoxes();
   m_window.doc->OnDmi();
   EXPECT_TRUE(orlix::testhook::MessageBoxes().empty());
   EXPECT_TRUE(orlix::testkit::PumpUntil([&] { return access(marker.c_str(), F_OK) == 0; }, 5000));
+  RegDeleteKey(HKEY_LOCAL_MACHINE, key);
+}
+
+// A folder stored as REG_EXPAND_SZ, as an installer writes it, has its
+// environment references expanded; the command comes through the window's
+// command route.
+TEST_F(WindowsTest, DmiFolderWithEnvironmentReferences) {
+  const char* key = "SOFTWARE\\Intel\\LANDesk Client Manager\\3.0";
+  orlix::testkit::TempDir dir("orlix-dmi-expand");
+  std::string folder = dir.path() + "/LDCM";
+  ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
+  std::string marker = dir.path() + "/started";
+  ASSERT_TRUE(WriteDmiTool(folder, marker));
+  setenv("ORLIX_TEST_LDCM_ROOT", dir.path().c_str(), 1);
+
+  struct Case {
+    DWORD type;
+    const char* value;
+    bool starts;
+  };
+  const Case cases[] = {
+      {REG_EXPAND_SZ, "%ORLIX_TEST_LDCM_ROOT%/LDCM", true},
+      {REG_SZ, "%ORLIX_TEST_LDCM_ROOT%/LDCM", false},  // a plain string is taken as it stands
+      {REG_EXPAND_SZ, "%ORLIX_TEST_LDCM_UNSET%/LDCM", false},
+      {REG_DWORD, "1234", false},
+  };
+  for (const Case& c : cases) {
+    unlink(marker.c_str());
+    HKEY hKey = nullptr;
+    ASSERT_EQ(RegCreateKeyEx(HKEY_LOCAL_MACHINE, key, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &hKey, nullptr),
+              ERROR_SUCCESS);
+    RegSetValueEx(hKey, "LDCMPath", 0, c.type, reinterpret_cast<const BYTE*>(c.value),
+                  c.type == REG_DWORD ? 4 : static_cast<DWORD>(std::strlen(c.value) + 1));
+    RegCloseKey(hKey);
+    orlix::testhook::ClearMessageBoxes();
+    m_window.frame->SendMessage(WM_COMMAND, MAKEWPARAM(ID_DMI, 0), 0);
+    if (c.starts) {
+      EXPECT_TRUE(orlix::testhook::MessageBoxes().empty()) << c.value;
+      EXPECT_TRUE(orlix::testkit::PumpUntil([&] { return access(marker.c_str(), F_OK) == 0; }, 5000)) << c.value;
+    } else {
+      ASSERT_EQ(orlix::testhook::MessageBoxes().size(), 1u) << c.type << " " << c.value;
+      EXPECT_EQ(orlix::testhook::MessageBoxes()[0].text,
+                "Failed to load Intel Lan Desk Client Manager, please ensure that it was installed correctly.");
+    }
+  }
+  unsetenv("ORLIX_TEST_LDCM_ROOT");
   RegDeleteKey(HKEY_LOCAL_MACHINE, key);
 }
 

@@ -217,6 +217,23 @@ TEST_P(TrapEndToEnd, TrapsFromTheWindowsAgentAreRecordedAndTrimmed) {
   EXPECT_EQ(Events(Table()), (Texts{"after delete all"}));
 }
 
+// Text bindings as a user's agent sends them: a string whose first byte is zero
+// still makes its row (with an empty event), and an address is written dotted.
+TEST_P(TrapEndToEnd, ZeroLeadingStringsAndAddressesAreRecorded) {
+  V1Trap t;
+  t.port = trapPort_;
+  t.source = "127.0.0.7";
+  t.specific = 4;
+  t.bindings = {{"1.3.6.1.4.1.1098.9.1.0", 'x', "00414243"},
+                {"1.3.6.1.4.1.1098.9.2.0", 'a', "10.0.200.1"},
+                {"1.3.6.1.4.1.1098.9.3.0", 's', "after"}};
+  std::string error;
+  ASSERT_TRUE(SendV1Trap(t, &error)) << error;
+  ASSERT_TRUE(WaitRows(3)) << view_->GetListCtrl().GetItemCount();
+  EXPECT_EQ(Events(Table()), (Texts{"", "10.0.200.1", "after"}));
+  EXPECT_EQ(ListEvents(), (Texts{"", "10.0.200.1", "after"}));
+}
+
 INSTANTIATE_TEST_SUITE_P(Drivers, TrapEndToEnd, ::testing::Values(Backend::SQLite, Backend::PostgreSQL),
                          [](const auto& info) { return info.param == Backend::SQLite ? "SQLite" : "PostgreSQL"; });
 

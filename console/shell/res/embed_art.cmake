@@ -1,9 +1,20 @@
-# cmake -DOUT=file.cpp -DDIR=folder -P embed_art.cmake
+# cmake -DOUT=file.cpp -DDIR=folder [-DHEADER=h -DTYPE=T -DFUNC=F] -P embed_art.cmake
 # Each BMP becomes a byte array. Two leading pad bytes put the information
-# block (after the 14-byte file header) on a 4-byte boundary.
+# block (after the 14-byte file header) on a 4-byte boundary. HEADER, TYPE and
+# FUNC name the declaring header, the entry type and the lookup function; they
+# default to the shell's console_art.h.
+if(NOT HEADER)
+  set(HEADER console_art.h)
+endif()
+if(NOT TYPE)
+  set(TYPE ConsoleArtFile)
+endif()
+if(NOT FUNC)
+  set(FUNC ConsoleArtFiles)
+endif()
 file(GLOB files RELATIVE ${DIR} ${DIR}/*.bmp)
 list(SORT files)
-set(body "// Generated from console/shell/res by embed_art.cmake.\n#include \"console_art.h\"\n\n")
+set(body "// Generated from ${DIR} by embed_art.cmake.\n#include \"${HEADER}\"\n\n")
 set(index 0)
 set(table "")
 foreach(f ${files})
@@ -15,7 +26,7 @@ foreach(f ${files})
   string(APPEND table "    {\"${f}\", art${index} + 2, ${size}},\n")
   math(EXPR index "${index} + 1")
 endforeach()
-string(APPEND body "\nconst ConsoleArtFile* ConsoleArtFiles(std::size_t* count) {\n  static const ConsoleArtFile files[] = {\n${table}  };\n  *count = sizeof files / sizeof files[0];\n  return files;\n}\n")
+string(APPEND body "\nconst ${TYPE}* ${FUNC}(std::size_t* count) {\n  static const ${TYPE} files[] = {\n${table}  };\n  *count = sizeof files / sizeof files[0];\n  return files;\n}\n")
 file(WRITE ${OUT}.tmp "${body}")
 file(COPY_FILE ${OUT}.tmp ${OUT} ONLY_IF_DIFFERENT)
 file(REMOVE ${OUT}.tmp)

@@ -13,6 +13,9 @@
 #include <QTreeView>
 #include <QTreeWidget>
 
+#include <map>
+#include <tuple>
+
 #include "wnd_internal.h"
 
 using namespace orlix_fw;
@@ -39,7 +42,22 @@ BOOL CImageList::Create(UINT nBitmapID, int cx, int, COLORREF crMask) {
   m_p = new Impl;
   m_p->size = QSize(cx, bmp.GetImage().height());
   m_hImageList = m_p;
-  Add(&bmp, crMask);
+  // Every window of a kind makes the same list from the same bitmap: the
+  // images and their icons are made once and shared (Qt copies them only when
+  // one list changes its own).
+  const QImage& source = bmp.GetImage();
+  const std::size_t bits = source.isNull() ? 0 : static_cast<std::size_t>(source.sizeInBytes());
+  const std::tuple<UINT, int, COLORREF, int, int, std::size_t> key{
+      nBitmapID, cx, crMask, source.width(), source.height(), bits ? qHashBits(source.constBits(), bits) : 0};
+  static std::map<decltype(key), Impl> made;
+  auto it = made.find(key);
+  if (it == made.end()) {
+    Add(&bmp, crMask);
+    for (int i = 0; i < GetImageCount(); ++i) GetQIcon(i);
+    made.emplace(key, *m_p);
+  } else {
+    *m_p = it->second;
+  }
   return TRUE;
 }
 

@@ -169,7 +169,9 @@ BOOL CFrameWnd::Create(const char* lpszClassName, const char* lpszWindowName, DW
   BOOL ok = CWnd::Create(lpszClassName, lpszWindowName, dwStyle, r.IsRectNull() ? CRect(0, 0, 0, 0) : r, pParentWnd,
                          0, pContext);
   if (!ok) return FALSE;
-  if (GetWidget() && GetWidget()->size().isEmpty()) GetWidget()->resize(640, 480);
+  // A top-level window nobody sized would shrink to its contents when shown.
+  if (GetWidget() && (GetWidget()->size().isEmpty() || !GetWidget()->testAttribute(Qt::WA_Resized)))
+    GetWidget()->resize(640, 480);
   if (m_hMenuDefault) ShowMenu(m_hMenuDefault);
   if (m_hAccelTable) SetAccelerators(m_hAccelTable, nullptr);
   return TRUE;

@@ -289,7 +289,10 @@ ULONG CCmdTarget::ExternalRelease() {
 HRESULT CCmdTarget::ExternalQueryInterface(REFIID iid, void** ppvObj) {
   if (!ppvObj) return E_POINTER;
   *ppvObj = nullptr;
-  if (m_pDispatchImpl && (iid == IID_IUnknown || iid == IID_IDispatch)) {
+  bool answers = iid == IID_IUnknown || iid == IID_IDispatch;
+  if (const IID* const* ids = GetDispatchInterfaces())
+    for (; !answers && *ids; ++ids) answers = **ids == iid;
+  if (m_pDispatchImpl && answers) {
     *ppvObj = static_cast<IDispatch*>(m_pDispatchImpl);
     ExternalAddRef();
     return S_OK;

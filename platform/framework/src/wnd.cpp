@@ -324,6 +324,9 @@ BOOL CWnd::SubclassDlgItem(UINT nID, CWnd* pParent) {
   if (CWnd* old = PrimaryFor(found); old && old != this) return FALSE;
   m_pWidget = found;
   m_nID = nID;
+  // The control keeps the style its template gave it, so GetStyle and
+  // ModifyStyle start from that style and not from nothing.
+  if (const QVariant style = found->property("orlix_style"); style.isValid()) m_dwStyle = style.toUInt();
   RegisterWidget(found, this);
   m_hWnd = RegisterWindowTarget(this);
   auto* bridge = new CWndEventBridge(this);
@@ -749,7 +752,12 @@ BOOL CWnd::RedrawWindow(LPCRECT lpRectUpdate, void*, UINT flags) {
   return TRUE;
 }
 void CWnd::MoveWindow(int x, int y, int nWidth, int nHeight, BOOL) {
-  if (m_pWidget) m_pWidget->setGeometry(x, y, nWidth, nHeight);
+  if (!m_pWidget) return;
+  // A dialog's window keeps the fixed size of its template; moving it to
+  // another size sets a new fixed size, as the original platform resizes it.
+  if (m_pWidget->isWindow() && m_pWidget->minimumSize() == m_pWidget->maximumSize())
+    m_pWidget->setFixedSize(nWidth, nHeight);
+  m_pWidget->setGeometry(x, y, nWidth, nHeight);
 }
 void CWnd::MoveWindow(LPCRECT r, BOOL bRepaint) {
   MoveWindow(r->left, r->top, r->right - r->left, r->bottom - r->top, bRepaint);
@@ -795,6 +803,17 @@ void CWnd::GetClientRect(LPRECT r) const {
   QWidget* c = GetClientWidget();
   if (auto* area = qobject_cast<QAbstractScrollArea*>(c)) c = area->viewport();
   *r = c ? RECT{0, 0, c->width(), c->height()} : RECT{0, 0, 0, 0};
+  // A control that shows its items in a scroll area of its own (list and tree
+  // controls): the client area lies inside that area's frame, as a control's
+  // client area lies inside its border. The area's viewport is not used: it
+  // gets its size only when the control is first laid out on screen.
+  if (!c || !c->property("orlix_control").toBool()) return;
+  QAbstractScrollArea* area = nullptr;
+  for (auto* a : c->findChildren<QAbstractScrollArea*>(QString(), Qt::FindDirectChildrenOnly))
+    if (!a->isHidden()) area = a;
+  if (!area) return;
+  const int frame = area->frameWidth();
+  *r = RECT{0, 0, std::max(0, c->width() - 2 * frame), std::max(0, c->height() - 2 * frame)};
 }
 void CWnd::GetWindowRect(LPRECT r) const {
   QWidget* w = ShownWidget(this);

@@ -11,8 +11,11 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QKeyEvent>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpressionValidator>
 #include <QScrollBar>
 #include <QSpinBox>
 #include <QTextBlock>
@@ -87,12 +90,56 @@ QWidget* MakeEdit(DWORD style, QWidget* parent) {
   auto* e = new QLineEdit(parent);
   if (style & ES_PASSWORD) e->setEchoMode(QLineEdit::Password);
   if (style & ES_READONLY) e->setReadOnly(true);
+  // Only digits can be typed; an empty field stays possible.
+  if (style & ES_NUMBER) e->setValidator(new QRegularExpressionValidator(QRegularExpression("[0-9]*"), e));
   if (style & ES_RIGHT) e->setAlignment(Qt::AlignRight);
   else if (style & ES_CENTER) e->setAlignment(Qt::AlignHCenter);
   // Programmatic and typed changes both notify, as the original edit control does.
   QObject::connect(e, &QLineEdit::textChanged, e, [e]() { NotifyParentCommand(e, EN_CHANGE); });
   return e;
 }
+
+void WriteBuddy(QSpinBox* sb);
+
+// The up-down control. Like the original it takes its position from the buddy's
+// text before stepping, so a number typed (or put there by data exchange) is
+// what the arrows step from.
+class UpDownBox : public QSpinBox {
+ public:
+  using QSpinBox::QSpinBox;
+  void SyncFromBuddy() {
+    auto* e = qobject_cast<QLineEdit*>(property("orlix_buddy").value<QObject*>());
+    if (!e) return;
+    bool ok = false;
+    const int v = e->text().trimmed().toInt(&ok);
+    if (ok && v >= minimum() && v <= maximum()) {
+      const QSignalBlocker quiet(this);
+      setValue(v);
+    }
+  }
+  void stepBy(int steps) override {
+    SyncFromBuddy();
+    QSpinBox::stepBy(steps);
+    // A value that did not change (a buddy outside the range) still shows.
+    WriteBuddy(this);
+  }
+};
+
+// Arrow keys in the buddy step the up-down (UDS_ARROWKEYS).
+class BuddyArrowKeys : public QObject {
+ public:
+  BuddyArrowKeys(UpDownBox* box, QObject* buddy) : QObject(buddy), m_box(box) {}
+  bool eventFilter(QObject*, QEvent* e) override {
+    if (e->type() != QEvent::KeyPress || !m_box) return false;
+    const int key = static_cast<QKeyEvent*>(e)->key();
+    if (key != Qt::Key_Up && key != Qt::Key_Down) return false;
+    m_box->stepBy(key == Qt::Key_Up ? 1 : -1);
+    return true;
+  }
+
+ private:
+  QPointer<UpDownBox> m_box;
+};
 
 QWidget* MakeStatic(DWORD style, const char* text, QWidget* parent) {
   auto* l = new QLabel(parent);
@@ -137,7 +184,7 @@ QWidget* AfxCreateControlWidget(const char* cls, DWORD style, const char* text, 
   } else if (c == "scrollbar") {
     w = new QScrollBar(Qt::Horizontal, parent);
   } else if (c == "msctls_updown32") {
-    auto* sb = new QSpinBox(parent);
+    auto* sb = new UpDownBox(parent);
     sb->setButtonSymbols(QAbstractSpinBox::UpDownArrows);
     sb->setRange(0, 100);
     sb->setWrapping(style & UDS_WRAP);
@@ -295,7 +342,11 @@ BOOL CSpinButtonCtrl::Create(DWORD style, const RECT& rect, CWnd* parent, UINT n
 }
 void CSpinButtonCtrl::SetRange(short lo, short hi) { SetRange32(lo, hi); }
 void CSpinButtonCtrl::SetRange32(int lo, int hi) {
-  if (QSpinBox* sb = Spin(this)) sb->setRange(std::min(lo, hi), std::max(lo, hi));
+  // Setting the range leaves the buddy's text alone, as the original does.
+  if (QSpinBox* sb = Spin(this)) {
+    const QSignalBlocker quiet(sb);
+    sb->setRange(std::min(lo, hi), std::max(lo, hi));
+  }
 }
 void CSpinButtonCtrl::GetRange(int& lo, int& hi) const {
   QSpinBox* sb = Spin(this);
@@ -329,6 +380,17 @@ CWnd* CSpinButtonCtrl::SetBuddy(CWnd* pBuddy) {
   sb->setProperty("orlix_buddy", QVariant::fromValue<QObject*>(bw));
   QObject::disconnect(sb, &QSpinBox::valueChanged, nullptr, nullptr);
   QObject::connect(sb, &QSpinBox::valueChanged, sb, [sb]() { WriteBuddy(sb); });
+  const DWORD style = sb->property("orlix_style").toUInt();
+  if (bw && (style & UDS_ARROWKEYS)) {
+    if (auto* box = dynamic_cast<UpDownBox*>(sb)) bw->installEventFilter(new BuddyArrowKeys(box, bw));
+  }
+  if (bw && (style & UDS_ALIGNRIGHT) && bw->parentWidget() == sb->parentWidget()) {
+    // The up-down takes the buddy's right edge; the buddy gives up that width.
+    const QRect g = bw->geometry();
+    const int w = std::min(sb->width(), g.width() / 2);
+    bw->setGeometry(g.x(), g.y(), g.width() - w, g.height());
+    sb->setGeometry(g.x() + g.width() - w, g.y(), w, g.height());
+  }
   return old;
 }
 CWnd* CSpinButtonCtrl::GetBuddy() const {

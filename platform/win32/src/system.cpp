@@ -128,6 +128,31 @@ UINT WinExec(LPCSTR lpCmdLine, UINT /*uCmdShow*/) {
   return spawnDetached(std::vector<std::string>(words.begin(), words.end()));
 }
 
+DWORD ExpandEnvironmentStrings(LPCSTR lpSrc, LPSTR lpDst, DWORD nSize) {
+  if (!lpSrc || (!lpDst && nSize > 0)) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return 0;
+  }
+  std::string out;
+  for (const char* p = lpSrc; *p;) {
+    const char* end = *p == '%' ? std::strchr(p + 1, '%') : nullptr;
+    if (end == nullptr || end == p + 1) {
+      out += *p++;
+      continue;
+    }
+    const std::string name(p + 1, end);
+    if (const char* value = std::getenv(name.c_str())) {
+      out += value;
+    } else {
+      out.append(p, end + 1);
+    }
+    p = end + 1;
+  }
+  const DWORD needed = static_cast<DWORD>(out.size() + 1);
+  if (needed <= nSize) std::memcpy(lpDst, out.c_str(), needed);
+  return needed;
+}
+
 BOOL DeleteFile(LPCSTR lpFileName) {
   if (!lpFileName || !*lpFileName) {
     SetLastError(ERROR_INVALID_PARAMETER);

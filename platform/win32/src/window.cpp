@@ -114,6 +114,10 @@ BOOL PostMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
   return TRUE;
 }
 
+void DeliverPostedMessages() {
+  if (Dispatcher* d = state().dispatcher) QCoreApplication::sendPostedEvents(d, PostedMessageEvent::EventType());
+}
+
 LRESULT SendMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
   IWindowTarget* t = LookupWindowTarget(hwnd);
   return t ? t->HandleWindowMessage(message, wParam, lParam) : 0;

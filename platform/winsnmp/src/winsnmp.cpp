@@ -2,6 +2,7 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 
 #include <net-snmp/net-snmp-config.h>
@@ -18,6 +19,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "internal.h"
@@ -52,6 +54,8 @@ struct AgentLink {
   std::string community;
   void* sessp = nullptr;
   int sock = -1;
+  std::uint32_t local = 0;  // the socket's own address, read once, at its first reply
+  bool localKnown = false;
   QSocketNotifier* notifier = nullptr;
   QTimer* timer = nullptr;
 };
@@ -111,12 +115,14 @@ struct Layer {
   SNMPAPI_STATUS lastError = 0;
   Key nextHandle = 0;
   Key nextRequest = 0;
-  std::map<Key, Session> sessions;
-  std::map<Key, Entity> entities;
-  std::map<Key, Context> contexts;
-  std::map<Key, PduObject> pdus;
-  std::map<Key, VblObject> vbls;
-  std::map<Key, PendingRequest> pending;
+  std::map<Key, Session> sessions;  // in order: traps reach the sessions as they were opened
+  // Handles made and freed for every reply: hashed, so freeing one costs no
+  // walk through an ordered tree.
+  std::unordered_map<Key, Entity> entities;
+  std::unordered_map<Key, Context> contexts;
+  std::unordered_map<Key, PduObject> pdus;
+  std::unordered_map<Key, VblObject> vbls;
+  std::unordered_map<Key, PendingRequest> pending;
   std::map<const netsnmp_transport*, RecvFilter> filters;
   TrapListener traps;
   bool trapWarningShown = false;
@@ -173,7 +179,15 @@ void Deliver(Key sessionKey, Message message) {
   if (!PostMessage(s->hwnd, s->msg, 0, 0)) s->queue.pop_back();
 }
 
-void Reschedule(AgentLink* link) {
+// Makes the link's timer fire by the earliest time-out net-snmp waits for.
+// A running timer that fires no later than needed is kept: it only makes
+// net-snmp look for expired requests, and restarting it (or even asking
+// net-snmp) for every request and reply would cost more than the walk itself.
+// A reply never brings a time-out closer, and a new request's comes no sooner
+// than one time-out from now, so both skip the question while the timer runs
+// within that. With nothing outstanding the timer runs out once and stops.
+void Reschedule(AgentLink* link, bool afterSend) {
+  if (link->timer->isActive() && (!afterSend || link->timer->remainingTime() <= L().settings.timeoutMs)) return;
   int numfds = 0;
   int block = 1;
   timeval tv{0, 0};
@@ -186,14 +200,28 @@ void Reschedule(AgentLink* link) {
     return;
   }
   long ms = tv.tv_sec * 1000L + (tv.tv_usec + 999) / 1000;
-  link->timer->start(static_cast<int>(ms < 0 ? 0 : ms));
+  if (ms < 0) ms = 0;
+  if (link->timer->isActive() && link->timer->remainingTime() <= ms) return;
+  link->timer->start(static_cast<int>(ms));
 }
 
-void ReadSocket(void* sessp, int sock) {
+// Reads one datagram, or with maxDatagrams > 1 what the socket holds now up to
+// that many, so the traps of a burst are handed on together and the windows
+// repaint once for them. A walk has one request out at a time per root, so an
+// agent link reads one: looking for a second would cost a system call for
+// every reply.
+void ReadSocket(void* sessp, int sock, int maxDatagrams = 1) {
   netsnmp_large_fd_set fds;
   netsnmp_large_fd_set_init(&fds, sock + 1);
-  netsnmp_large_fd_setfd(sock, &fds);
-  snmp_sess_read2(sessp, &fds);
+  for (int i = 0; i < maxDatagrams; ++i) {
+    if (i > 0) {
+      pollfd p{sock, POLLIN, 0};
+      if (poll(&p, 1, 0) <= 0 || !(p.revents & POLLIN)) break;
+    }
+    NETSNMP_LARGE_FD_ZERO(&fds);
+    netsnmp_large_fd_setfd(sock, &fds);
+    snmp_sess_read2(sessp, &fds);
+  }
   netsnmp_large_fd_set_cleanup(&fds);
 }
 
@@ -214,9 +242,16 @@ int ResponseCallback(int op, netsnmp_session*, int, netsnmp_pdu* pdu, void* magi
   if (!ConvertResponse(*pdu, &m.pdu)) return 1;
   m.pdu.requestId = request.appRequestId;
   m.src = request.link->agent;
-  sockaddr_in local{};
-  socklen_t len = sizeof local;
-  if (getsockname(request.link->sock, reinterpret_cast<sockaddr*>(&local), &len) == 0) m.dst = local.sin_addr.s_addr;
+  AgentLink* link = request.link;
+  if (!link->localKnown) {
+    sockaddr_in local{};
+    socklen_t len = sizeof local;
+    if (getsockname(link->sock, reinterpret_cast<sockaddr*>(&local), &len) == 0) {
+      link->local = local.sin_addr.s_addr;
+      link->localKnown = true;
+    }
+  }
+  m.dst = link->local;
   m.community = request.link->community;
   Deliver(request.session, std::move(m));
   return 1;
@@ -330,11 +365,14 @@ AgentLink* OpenLink(Key sessionKey, Session& s, std::uint32_t agent, const std::
   AgentLink* raw = link.get();
   QObject::connect(link->notifier, &QSocketNotifier::activated, [raw] {
     ReadSocket(raw->sessp, raw->sock);
-    Reschedule(raw);
+    Reschedule(raw, false);
+    // The reply's window gets it in this turn of the loop, not the next: a
+    // walk waits for each reply. Last, since the window may close the link.
+    DeliverPostedMessages();
   });
   QObject::connect(link->timer, &QTimer::timeout, [raw] {
     snmp_sess_timeout(raw->sessp);
-    Reschedule(raw);
+    Reschedule(raw, false);
   });
   s.links.push_back(std::move(link));
   return raw;
@@ -383,7 +421,7 @@ bool OpenTrapListener() {
   tl.addr = st.trapAddress;
   tl.notifier = new QSocketNotifier(sock, QSocketNotifier::Read);
   QObject::connect(tl.notifier, &QSocketNotifier::activated, [] {
-    if (L().traps.sessp) ReadSocket(L().traps.sessp, L().traps.sock);
+    if (L().traps.sessp) ReadSocket(L().traps.sessp, L().traps.sock, 64);
   });
   return true;
 }
@@ -781,7 +819,7 @@ SNMPAPI_STATUS SnmpSendMsg(HSNMP_SESSION session, HSNMP_ENTITY srcEntity, HSNMP_
     L().pending.erase(requestKey);
     return Fail(sk, SNMPAPI_TL_UNDELIVERABLE);
   }
-  Reschedule(link);
+  Reschedule(link, true);
   return SNMPAPI_SUCCESS;
 }
 

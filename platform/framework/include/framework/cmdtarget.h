@@ -299,6 +299,9 @@ class CCmdTarget : public CObject {
   // The dispatch map (DECLARE_DISPATCH_MAP); the base class has none.
   virtual const AFX_DISPMAP* GetDispatchMap() const;
   static const AFX_DISPMAP* GetThisDispatchMap();
+  // Interface ids besides IDispatch that the object's dispatch answers to (its
+  // interface map, framework/oleauto.h), ending in null; none by default.
+  virtual const IID* const* GetDispatchInterfaces() const { return nullptr; }
   LONG m_dwRef = 1;
 
   // Walks this class's message map and its bases for an entry; null when none.

@@ -223,6 +223,24 @@ struct AfxDispThunk<R (C::*)(A...), Fn> {
   return &dispatchMap;                                                                          \
   }
 
+// An object's own dispatch interface ids, answered by its dispatch map like
+// IDispatch:
+//   BEGIN_INTERFACE_MAP(CAutoThing, CCmdTarget)
+//     INTERFACE_PART(CAutoThing, IID_IThing, Dispatch)
+//   END_INTERFACE_MAP()
+#define DECLARE_INTERFACE_MAP() \
+ public:                        \
+  const IID* const* GetDispatchInterfaces() const override;
+#define BEGIN_INTERFACE_MAP(theClass, baseClass)                  \
+  const IID* const* theClass::GetDispatchInterfaces() const {     \
+    static const IID* const _interfaceEntries[] = {
+#define INTERFACE_PART(theClass, iid, localClass) &iid,
+#define END_INTERFACE_MAP() \
+  nullptr                   \
+  };                        \
+  return _interfaceEntries; \
+  }
+
 // ---------------------------------------------------------------- exceptions
 
 // A failed COM call: m_sc carries the result.

@@ -21,6 +21,13 @@ constexpr UINT SW_SHOW = 5;
 // or 0 (out of resources). The child is not waited for and leaves no zombie.
 UINT WinExec(LPCSTR lpCmdLine, UINT uCmdShow);
 
+// Replaces each %NAME% of the text by that environment variable's value; a
+// reference to a variable that is not set stays as it stands. Returns the size
+// of the result with its terminating zero; when that is more than nSize, the
+// buffer is left unwritten. 0 and the last error on bad arguments.
+DWORD ExpandEnvironmentStrings(LPCSTR lpSrc, LPSTR lpDst, DWORD nSize);
+#define ExpandEnvironmentStringsA ExpandEnvironmentStrings
+
 // Removes one file (never a folder). FALSE and the last error on failure.
 BOOL DeleteFile(LPCSTR lpFileName);
 #define DeleteFileA DeleteFile

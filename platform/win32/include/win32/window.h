@@ -29,6 +29,11 @@ IWindowTarget* LookupWindowTarget(HWND hwnd);
 BOOL IsWindow(HWND hwnd);
 
 BOOL PostMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+// Delivers the posted messages now, in the order they were posted, as the
+// event loop's next turn would. For a layer that posts from its own event
+// handler and has nothing left to do in it: the window gets its message
+// without waiting for another turn of the loop.
+void DeliverPostedMessages();
 LRESULT SendMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 
 using TIMERPROC = void (*)(HWND, UINT, UINT_PTR, DWORD);

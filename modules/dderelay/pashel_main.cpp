@@ -1,0 +1,7 @@
+#include "pashel_app.h"
+
+namespace {
+CPashelApp theApp;
+}
+
+int main(int argc, char** argv) { return AfxWinMain(argc, argv); }

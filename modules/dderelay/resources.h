@@ -1,0 +1,5 @@
+#pragma once
+
+#include "framework/resources.h"
+
+const ResourceTable& PashelResources();

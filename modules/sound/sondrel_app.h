@@ -1,0 +1,10 @@
+// The library's application object.
+#pragma once
+
+#include "framework/framework.h"
+
+class CSondrelApp : public CWinApp {
+ public:
+  CSondrelApp();
+  BOOL InitInstance() override;
+};
