@@ -43,12 +43,17 @@ CHealthAlertConfigDlg::CHealthAlertConfigDlg()
       m_ScreenDriver(MODULE_KIND_SCREEN) {
   m_imageList.Create(IDB_ALERT_MODULES, 17, 0, RGB(255, 255, 255));
   m_bScreenAvailable = m_bEMailAvailable = m_bDdeAvailable = m_bSoundAvailable = TRUE;
+  m_psp.dwFlags |= PSP_HASHELP;
+}
+
+void CHealthAlertConfigDlg::CreateModules() {
+  if (m_bModulesCreated) return;
+  m_bModulesCreated = TRUE;
   // Creating the DDE relay starts its process, which runs until the console ends.
   if (!m_SoundDriver.CreateModule(kSoundModuleProgId)) m_bSoundAvailable = FALSE;
   if (!m_DdeDriver.CreateModule(kDdeModuleProgId)) m_bDdeAvailable = FALSE;
   if (!m_EMailDriver.CreateModule(kEMailModuleProgId)) m_bEMailAvailable = FALSE;
   if (!m_ScreenDriver.CreateModule(CurrentScreenModuleProgId())) m_bScreenAvailable = FALSE;
-  m_psp.dwFlags |= PSP_HASHELP;
 }
 
 CHealthAlertConfigDlg::~CHealthAlertConfigDlg() = default;

@@ -11,6 +11,8 @@ class CHealthAlertConfigDlg : public CPropertyPage {
  public:
   CHealthAlertConfigDlg();
   ~CHealthAlertConfigDlg() override;
+  // Creates the alert module objects by their names, once.
+  void CreateModules();
 
   BOOL OnInitDialog() override;
   void RefreshModuleList();
@@ -52,4 +54,6 @@ class CHealthAlertConfigDlg : public CPropertyPage {
   // The kind of the selected row, or 0 when none is selected.
   int SelectedKind() const;
   void EnableButtons(BOOL bEnable);
+
+  BOOL m_bModulesCreated = FALSE;
 };

@@ -182,7 +182,8 @@ BOOL COrlixApp::InitInstance() {
     AfxMessageBox(IDS_SNMP_TRANSLATE_FAILED);
 
   splash->SetStatus(LoadText(IDS_STATUS_AUTOMATION));
-  // The page creates the alert modules; it lives until shut-down.
+  // The page lives until shut-down; its alert modules are created once the
+  // main window is on the screen.
   m_pHealthAlertPage = new CHealthAlertConfigDlg;
 
   const UINT stored = static_cast<UINT>(
@@ -236,6 +237,10 @@ BOOL COrlixApp::InitInstance() {
   frame->ShowWindow(m_nCmdShow);
   frame->UpdateWindow();
   frame->StartTimer();
+  // Creating a module may load its library or start its program, which must
+  // not keep the main window off the screen. No alert can come sooner: alerts
+  // come from poll replies, and no server window is open yet.
+  m_pHealthAlertPage->CreateModules();
   splash.reset();
   return TRUE;
 }
