@@ -118,15 +118,18 @@ void GiveToolkitARuntimeDir() {
 // window can measure its first text: a worker reads it while the toolkit
 // starts, and the toolkit then finds it read. The locale is set first, as the
 // toolkit sets it, and the environment is complete, so the worker reads
-// nothing that changes under it.
-void CreateToolkit(int& argc, char** argv) {
+// nothing that changes under it. Only the program does this: a test process
+// that never draws text would hold the configuration for nothing.
+void CreateToolkit(int& argc, char** argv, bool readFontsAhead) {
   GiveToolkitARuntimeDir();
-  std::setlocale(LC_ALL, "");
   std::thread fonts;
-  try {
-    fonts = std::thread([] { FcInit(); });
-  } catch (const std::system_error&) {
-    // No thread: the toolkit reads the configuration itself.
+  if (readFontsAhead) {
+    std::setlocale(LC_ALL, "");
+    try {
+      fonts = std::thread([] { FcInit(); });
+    } catch (const std::system_error&) {
+      // No thread: the toolkit reads the configuration itself.
+    }
   }
   g_qtApp = new QApplication(argc, argv);
   if (fonts.joinable()) fonts.join();
@@ -135,7 +138,7 @@ void CreateToolkit(int& argc, char** argv) {
 }  // namespace
 
 void AfxEnsureQtApplication() {
-  if (!QCoreApplication::instance()) CreateToolkit(g_qtArgc, g_qtArgv);
+  if (!QCoreApplication::instance()) CreateToolkit(g_qtArgc, g_qtArgv, false);
 }
 
 void AfxPumpMessages() {
@@ -196,7 +199,7 @@ int AfxWinMain(int argc, char** argv) {
   qtArg0 = taken.program.empty() ? std::string("orlix") : taken.program;
   qtArgv[0] = qtArg0.data();
   qtArgv[1] = nullptr;
-  if (!QCoreApplication::instance()) CreateToolkit(qtArgc, qtArgv);
+  if (!QCoreApplication::instance()) CreateToolkit(qtArgc, qtArgv, true);
   app->m_argc = static_cast<int>(taken.argv.size()) - 1;
   app->m_argv = taken.argv.data();
   // The command line as the original platform hands it over: the text after the program name.
