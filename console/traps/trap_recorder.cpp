@@ -395,6 +395,10 @@ void Run(std::shared_ptr<State> s) {
       retryAt.reset();
     }
     s->cv.wait(lock, [&] { return s->quit || !s->jobs.empty(); });
+    // A load only fills the list, which is going away: shut-down waits for
+    // lines and deletes alone, so a table that cannot be reached holds no
+    // shut-down that has nothing to store.
+    if (s->quit) std::erase_if(s->jobs, [](const Job& j) { return j.kind == Job::Load; });
     if (s->quit && (s->jobs.empty() || Clock::now() >= s->deadline)) break;
 
     s->busy = true;

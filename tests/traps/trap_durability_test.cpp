@@ -143,6 +143,8 @@ class TrapOutage : public ::testing::Test {
   void SendSome(const std::string& prefix, int n) {
     for (int i = 0; i < n; ++i) Send(prefix + std::to_string(i));
   }
+  // Lines the console has received and not yet stored.
+  size_t Waiting() { return dynamic_cast<CTrapsDoc*>(view_->GetDocument())->m_recorder.WaitingLines(); }
   Texts ListEvents() {
     Texts out;
     for (int i = 0; i < view_->GetListCtrl().GetItemCount(); ++i)
@@ -240,7 +242,8 @@ TEST_F(TrapOutage, ShutDownStoresWhatWaitsAndReportsWhatItCannot) {
                                        " 'BEGIN IMMEDIATE; ROLLBACK;'") != 0; },
       5000));
   SendSome("waiting ", 4);
-  PumpFor(200);
+  // Every line received before the stop: waiting, or already stored if the lock went early.
+  ASSERT_TRUE(PumpUntil([&] { return Waiting() + ListEvents().size() >= 4; }, 10000));
   StopConsole();  // within its bound, once the lock is gone
   waitpid(locker, nullptr, 0);
   EXPECT_EQ(TableEvents(), sent_);
@@ -251,6 +254,7 @@ TEST_F(TrapOutage, ShutDownStoresWhatWaitsAndReportsWhatItCannot) {
   StartConsole(false);
   for (const char* suffix : {"", "-wal", "-shm"}) std::filesystem::remove(file + suffix);
   SendSome("lost ", 3);
+  ASSERT_TRUE(PumpUntil([&] { return Waiting() == 3; }, 10000));
   ::testing::internal::CaptureStderr();
   StopConsole();
   std::string err = ::testing::internal::GetCapturedStderr();

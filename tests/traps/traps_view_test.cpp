@@ -1,6 +1,7 @@
 // The trap window over a real trap table: SQLite through its ODBC driver, and a
 // PostgreSQL server that the test starts. The table is checked with plain ODBC
 // calls, apart from the console.
+#include <chrono>
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -287,6 +288,20 @@ TEST_F(TrapFailureTest, LinesWaitForAMissingDataSourceAndAreStoredOnceItExists) 
   EXPECT_EQ(TableEvents(), (Events{"waits", "stored"}));
   EXPECT_EQ(w.Events(), (Events{"waits", "stored"}));
   EXPECT_EQ(w.ItemIds(), TableIds());
+}
+
+TEST_F(TrapFailureTest, NothingToStoreEndsWithoutWaitingForTheShutDownBound) {
+  // The list's load cannot reach a missing data source; with no line waiting
+  // the window still closes at once instead of at the end of its bound.
+  setenv("ORLIX_TRAP_SHUTDOWN_MS", "60000", 1);
+  auto start = std::chrono::steady_clock::now();
+  {
+    TrapWindow w;
+    ASSERT_NE(w.rawView(), nullptr);
+    PumpFor(300);
+  }
+  unsetenv("ORLIX_TRAP_SHUTDOWN_MS");
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
 }
 
 TEST_F(TrapFailureTest, AFullQueueDropsItsOldestLinesAndSaysHowMany) {
