@@ -364,11 +364,12 @@ AgentLink* OpenLink(Key sessionKey, Session& s, std::uint32_t agent, const std::
   link->timer->setSingleShot(true);
   AgentLink* raw = link.get();
   QObject::connect(link->notifier, &QSocketNotifier::activated, [raw] {
+    // The reply's window gets it in this turn of the loop, not the next, and
+    // without a wake-up of the loop: a walk waits for each reply. Delivered
+    // when the scope ends, last, since the window may close the link.
+    DeferredPostedMessages deliverAtEnd;
     ReadSocket(raw->sessp, raw->sock);
     Reschedule(raw, false);
-    // The reply's window gets it in this turn of the loop, not the next: a
-    // walk waits for each reply. Last, since the window may close the link.
-    DeliverPostedMessages();
   });
   QObject::connect(link->timer, &QTimer::timeout, [raw] {
     snmp_sess_timeout(raw->sessp);
