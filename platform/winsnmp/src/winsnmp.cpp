@@ -79,14 +79,36 @@ struct Context {
   std::string community;
 };
 
+// PDUs and varbind lists never change once made, so the lists a PDU hands
+// out and the PDU made from a list share one copy of the bindings.
+using SharedBindings = std::shared_ptr<const std::vector<Binding>>;
+
+SharedBindings Share(std::vector<Binding>&& bindings) {
+  static const SharedBindings none = std::make_shared<const std::vector<Binding>>();
+  if (bindings.empty()) return none;
+  return std::make_shared<const std::vector<Binding>>(std::move(bindings));
+}
+
 struct PduObject {
+  PduObject() = default;
+  PduObject(Key s, Pdu&& p)
+      : session(s),
+        type(p.type),
+        requestId(p.requestId),
+        errorStatus(p.errorStatus),
+        errorIndex(p.errorIndex),
+        bindings(Share(std::move(p.bindings))) {}
   Key session = 0;
-  Pdu pdu;
+  smiINT type = 0;
+  smiINT32 requestId = 0;
+  smiINT errorStatus = 0;
+  smiINT errorIndex = 0;
+  SharedBindings bindings;
 };
 
 struct VblObject {
   Key session = 0;
-  std::vector<Binding> bindings;
+  SharedBindings bindings;
 };
 
 struct PendingRequest {
@@ -640,22 +662,27 @@ SNMPAPI_STATUS SnmpStrToOid(LPCSTR string, smiLPOID dstOID) {
   if (!dstOID) return Fail(0, SNMPAPI_OPERATION_INVALID);
   dstOID->len = 0;
   dstOID->ptr = nullptr;
-  std::vector<smiUINT32> parts;
-  if (!ParseOid(string, &parts)) return Fail(0, SNMPAPI_OID_INVALID);
-  if (!OidToSmi(parts, dstOID)) return Fail(0, SNMPAPI_ALLOC_ERROR);
+  smiUINT32 parts[kMaxOidLen];
+  const std::size_t n = ParseOid(string, parts);
+  if (n == 0) return Fail(0, SNMPAPI_OID_INVALID);
+  auto* p = static_cast<smiLPUINT32>(std::malloc(n * sizeof(smiUINT32)));
+  if (!p) return Fail(0, SNMPAPI_ALLOC_ERROR);
+  std::memcpy(p, parts, n * sizeof(smiUINT32));
+  dstOID->len = static_cast<smiUINT32>(n);
+  dstOID->ptr = p;
   return dstOID->len;
 }
 
 SNMPAPI_STATUS SnmpOidToStr(smiLPCOID srcOID, smiUINT32 size, LPSTR string) {
   if (!Started()) return SNMPAPI_FAILURE;
   if (!srcOID || !string || size == 0) return Fail(0, SNMPAPI_OPERATION_INVALID);
-  std::vector<smiUINT32> parts;
-  if (srcOID->len == 0 || !OidFromSmi(*srcOID, &parts)) return Fail(0, SNMPAPI_OID_INVALID);
-  std::string text = OidText(parts);
+  if (srcOID->len == 0 || srcOID->len > kMaxOidLen || !srcOID->ptr) return Fail(0, SNMPAPI_OID_INVALID);
+  char text[kMaxOidTextLen];
+  const std::size_t len = OidText(srcOID->ptr, srcOID->len, text);
   // A cut OID would name another variable, so nothing is written when it does not fit.
-  if (text.size() + 1 > size) return Fail(0, SNMPAPI_OUTPUT_TRUNCATED);
-  std::memcpy(string, text.c_str(), text.size() + 1);
-  return static_cast<SNMPAPI_STATUS>(text.size() + 1);
+  if (len + 1 > size) return Fail(0, SNMPAPI_OUTPUT_TRUNCATED);
+  std::memcpy(string, text, len + 1);
+  return static_cast<SNMPAPI_STATUS>(len + 1);
 }
 
 SNMPAPI_STATUS SnmpFreeDescriptor(smiUINT32 syntax, smiLPOPAQUE descriptor) {
@@ -677,7 +704,7 @@ HSNMP_VBL SnmpCreateVbl(HSNMP_SESSION session, smiLPCOID name, smiLPCVALUE value
     Fail(0, SNMPAPI_SESSION_INVALID);
     return nullptr;
   }
-  VblObject v{K(session), {}};
+  std::vector<Binding> bindings;
   if (name) {
     Binding b;
     if (!OidFromSmi(*name, &b.name) || b.name.empty()) {
@@ -688,10 +715,10 @@ HSNMP_VBL SnmpCreateVbl(HSNMP_SESSION session, smiLPCOID name, smiLPCVALUE value
       Fail(K(session), SNMPAPI_SYNTAX_INVALID);
       return nullptr;
     }
-    v.bindings.push_back(std::move(b));
+    bindings.push_back(std::move(b));
   }
   Key k = NewHandle();
-  L().vbls[k] = std::move(v);
+  L().vbls[k] = VblObject{K(session), Share(std::move(bindings))};
   return H_<HSNMP_VBL>(k);
 }
 
@@ -702,7 +729,7 @@ SNMPAPI_STATUS SnmpCountVbl(HSNMP_VBL vbl) {
     Fail(0, SNMPAPI_VBL_INVALID);
     return 0;
   }
-  return static_cast<SNMPAPI_STATUS>(it->second.bindings.size());
+  return static_cast<SNMPAPI_STATUS>(it->second.bindings->size());
 }
 
 SNMPAPI_STATUS SnmpGetVb(HSNMP_VBL vbl, smiUINT32 index, smiLPOID name, smiLPVALUE value) {
@@ -711,7 +738,7 @@ SNMPAPI_STATUS SnmpGetVb(HSNMP_VBL vbl, smiUINT32 index, smiLPOID name, smiLPVAL
   if (!Started()) return SNMPAPI_FAILURE;
   auto it = L().vbls.find(K(vbl));
   if (it == L().vbls.end()) return Fail(0, SNMPAPI_VBL_INVALID);
-  const auto& bindings = it->second.bindings;
+  const auto& bindings = *it->second.bindings;
   if (index < 1 || index > bindings.size()) return Fail(it->second.session, SNMPAPI_INDEX_INVALID);
   const Binding& b = bindings[index - 1];
   if (name && !OidToSmi(b.name, name)) return Fail(it->second.session, SNMPAPI_ALLOC_ERROR);
@@ -740,18 +767,18 @@ HSNMP_PDU SnmpCreatePdu(HSNMP_SESSION session, smiINT PDU_type, smiINT32 request
     Fail(K(session), SNMPAPI_PDU_INVALID);
     return nullptr;
   }
-  PduObject p{K(session), {}};
-  p.pdu.type = PDU_type;
-  p.pdu.requestId = request_id;
-  p.pdu.errorStatus = error_status;
-  p.pdu.errorIndex = error_index;
+  PduObject p{K(session), Pdu{}};
+  p.type = PDU_type;
+  p.requestId = request_id;
+  p.errorStatus = error_status;
+  p.errorIndex = error_index;
   if (varbindlist) {
     auto it = L().vbls.find(K(varbindlist));
     if (it == L().vbls.end()) {
       Fail(K(session), SNMPAPI_VBL_INVALID);
       return nullptr;
     }
-    p.pdu.bindings = it->second.bindings;  // the PDU keeps its own copy
+    p.bindings = it->second.bindings;  // unchanged by freeing the list
   }
   Key k = NewHandle();
   L().pdus[k] = std::move(p);
@@ -765,13 +792,13 @@ SNMPAPI_STATUS SnmpGetPduData(HSNMP_PDU PDU, smiLPINT PDU_type, smiLPINT32 reque
   auto it = L().pdus.find(K(PDU));
   if (it == L().pdus.end()) return Fail(0, SNMPAPI_PDU_INVALID);
   const PduObject& p = it->second;
-  if (PDU_type) *PDU_type = p.pdu.type;
-  if (request_id) *request_id = p.pdu.requestId;
-  if (error_status) *error_status = p.pdu.errorStatus;
-  if (error_index) *error_index = p.pdu.errorIndex;
+  if (PDU_type) *PDU_type = p.type;
+  if (request_id) *request_id = p.requestId;
+  if (error_status) *error_status = p.errorStatus;
+  if (error_index) *error_index = p.errorIndex;
   if (varbindlist) {
     Key k = NewHandle();
-    L().vbls[k] = VblObject{p.session, p.pdu.bindings};
+    L().vbls[k] = VblObject{p.session, p.bindings};
     *varbindlist = H_<HSNMP_VBL>(k);
   }
   return SNMPAPI_SUCCESS;
@@ -797,7 +824,7 @@ SNMPAPI_STATUS SnmpSendMsg(HSNMP_SESSION session, HSNMP_ENTITY srcEntity, HSNMP_
   if (ctx == L().contexts.end()) return Fail(sk, SNMPAPI_CONTEXT_INVALID);
   auto pdu = L().pdus.find(K(PDU));
   if (pdu == L().pdus.end()) return Fail(sk, SNMPAPI_PDU_INVALID);
-  const Pdu& p = pdu->second.pdu;
+  const PduObject& p = pdu->second;
   if (p.type != SNMP_PDU_GET && p.type != SNMP_PDU_GETNEXT && p.type != SNMP_PDU_SET)
     return Fail(sk, SNMPAPI_PDU_INVALID);
   if (ctx->second.community.empty()) return Fail(sk, SNMPAPI_CONTEXT_INVALID);
@@ -809,7 +836,7 @@ SNMPAPI_STATUS SnmpSendMsg(HSNMP_SESSION session, HSNMP_ENTITY srcEntity, HSNMP_
   // with the reply.
   netsnmp_pdu* np = snmp_pdu_create(p.type);
   if (!np) return Fail(sk, SNMPAPI_ALLOC_ERROR);
-  if (!AddBindings(p.bindings, np)) {
+  if (!AddBindings(*p.bindings, np)) {
     snmp_free_pdu(np);
     return Fail(sk, SNMPAPI_SYNTAX_INVALID);
   }
