@@ -118,7 +118,6 @@ struct PendingRequest {
 };
 
 struct RecvFilter {
-  int (*recv)(netsnmp_transport*, void*, int, void**, int*) = nullptr;
   std::uint32_t agent = 0;  // network order
   std::uint16_t port = 0;   // network order
 };
@@ -325,24 +324,38 @@ void CloseLink(AgentLink* link) {
   link->sessp = nullptr;
 }
 
+// Receives for an agent link in place of the UDP transport's own receive,
+// which also asks the socket for its local address at every datagram (a
+// system call a reply that only a client reads has no use for). What it hands
+// net-snmp is the same: the sender in a malloc'd address pair.
 int FilteredRecv(netsnmp_transport* t, void* buf, int size, void** opaque, int* olength) {
+  *opaque = nullptr;
+  *olength = 0;
   auto it = L().filters.find(t);
-  if (it == L().filters.end()) return -1;
+  if (it == L().filters.end() || t->sock < 0) return -1;
   const RecvFilter f = it->second;
-  int n = f.recv(t, buf, size, opaque, olength);
-  if (n < 0) return n;
-  const auto* pair = opaque ? static_cast<const netsnmp_indexed_addr_pair*>(*opaque) : nullptr;
-  if (pair && olength && static_cast<std::size_t>(*olength) >= sizeof(netsnmp_indexed_addr_pair) &&
-      pair->remote_addr.sa.sa_family == AF_INET && pair->remote_addr.sin.sin_addr.s_addr == f.agent &&
-      pair->remote_addr.sin.sin_port == f.port)
-    return n;
-  if (opaque) {
-    std::free(*opaque);
-    *opaque = nullptr;
+  auto* pair = static_cast<netsnmp_indexed_addr_pair*>(std::calloc(1, sizeof(netsnmp_indexed_addr_pair)));
+  if (!pair) return -1;
+  int n;
+  do {
+    socklen_t fromLen = sizeof(pair->remote_addr);
+    n = static_cast<int>(recvfrom(t->sock, buf, static_cast<std::size_t>(size), MSG_DONTWAIT, &pair->remote_addr.sa,
+                                  &fromLen));
+  } while (n < 0 && errno == EINTR);
+  // Datagrams from anywhere but the agent's address and port are dropped before
+  // net-snmp matches them to a request, so a forgery cannot use one up.
+  if (n >= 0 && !(pair->remote_addr.sa.sa_family == AF_INET && pair->remote_addr.sin.sin_addr.s_addr == f.agent &&
+                  pair->remote_addr.sin.sin_port == f.port)) {
+    n = -1;
+    errno = EAGAIN;
   }
-  if (olength) *olength = 0;
-  errno = EAGAIN;
-  return -1;
+  if (n < 0) {
+    std::free(pair);
+    return -1;
+  }
+  *opaque = pair;
+  *olength = sizeof(netsnmp_indexed_addr_pair);
+  return n;
 }
 
 AgentLink* OpenLink(Key sessionKey, Session& s, std::uint32_t agent, const std::string& community) {
@@ -370,9 +383,7 @@ AgentLink* OpenLink(Key sessionKey, Session& s, std::uint32_t agent, const std::
     snmp_sess_close(sessp);
     return nullptr;
   }
-  // Datagrams from anywhere but the agent's address and port are dropped before
-  // net-snmp matches them to a request, so a forgery cannot use one up.
-  L().filters[t] = RecvFilter{t->f_recv, agent, htons(L().settings.agentPort)};
+  L().filters[t] = RecvFilter{agent, htons(L().settings.agentPort)};
   t->f_recv = FilteredRecv;
 
   auto link = std::make_unique<AgentLink>();
