@@ -85,8 +85,10 @@ bool ConvertVariable(const netsnmp_variable_list& v, Binding* out) {
 
 bool ConvertVariables(const netsnmp_variable_list* vars, std::vector<Binding>* out) {
   std::size_t count = 0;
-  for (auto* v = vars; v; v = v->next_variable) {
+  for (auto* v = vars; v; v = v->next_variable)
     if (++count > 4096) return false;
+  out->reserve(out->size() + count);
+  for (auto* v = vars; v; v = v->next_variable) {
     Binding b;
     if (!ConvertVariable(*v, &b)) return false;
     out->push_back(std::move(b));
