@@ -18,8 +18,9 @@
 #include <deque>
 #include <map>
 #include <memory>
+#include <new>
+#include <optional>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "internal.h"
@@ -129,21 +130,80 @@ struct TrapListener {
   QSocketNotifier* notifier = nullptr;
 };
 
+// Handles are a serial number that is never handed out twice, shifted left,
+// with the slot of their object in the low bits: finding, making and freeing
+// one (several times for every reply) indexes an array and allocates nothing.
+constexpr int kSlotBits = 24;
+constexpr Key kSlotMask = (Key{1} << kSlotBits) - 1;
+
+template <typename T>
+class HandleTable {
+ public:
+  Key Add(Key serial, T value) {
+    std::size_t i;
+    if (!free_.empty()) {
+      i = free_.back();
+      free_.pop_back();
+    } else {
+      if (slots_.size() > kSlotMask) throw std::bad_alloc();
+      i = slots_.size();
+      slots_.emplace_back();
+    }
+    slots_[i].key = serial | i;
+    slots_[i].value.emplace(std::move(value));
+    ++size_;
+    return slots_[i].key;
+  }
+  T* Find(Key k) {
+    const std::size_t i = k & kSlotMask;
+    if (k == 0 || i >= slots_.size() || slots_[i].key != k) return nullptr;
+    return &*slots_[i].value;
+  }
+  bool Erase(Key k) {
+    if (!Find(k)) return false;
+    Release(k & kSlotMask);
+    return true;
+  }
+  template <typename Pred>
+  void EraseIf(Pred pred) {
+    for (std::size_t i = 0; i < slots_.size(); ++i)
+      if (slots_[i].key && pred(*slots_[i].value)) Release(i);
+  }
+  std::size_t size() const { return size_; }
+  void clear() {
+    slots_.clear();
+    free_.clear();
+    size_ = 0;
+  }
+
+ private:
+  struct Slot {
+    Key key = 0;  // 0: free
+    std::optional<T> value;
+  };
+  void Release(std::size_t i) {
+    slots_[i].key = 0;
+    slots_[i].value.reset();
+    free_.push_back(i);
+    --size_;
+  }
+  std::vector<Slot> slots_;
+  std::vector<std::size_t> free_;
+  std::size_t size_ = 0;
+};
+
 struct Layer {
   int startCount = 0;
   Settings settings;
   smiUINT32 translateMode = SNMPAPI_TRANSLATED;
   SNMPAPI_STATUS lastError = 0;
-  Key nextHandle = 0;
-  Key nextRequest = 0;
+  Key nextSerial = 0;
   std::map<Key, Session> sessions;  // in order: traps reach the sessions as they were opened
-  // Handles made and freed for every reply: hashed, so freeing one costs no
-  // walk through an ordered tree.
-  std::unordered_map<Key, Entity> entities;
-  std::unordered_map<Key, Context> contexts;
-  std::unordered_map<Key, PduObject> pdus;
-  std::unordered_map<Key, VblObject> vbls;
-  std::unordered_map<Key, PendingRequest> pending;
+  HandleTable<Entity> entities;
+  HandleTable<Context> contexts;
+  HandleTable<PduObject> pdus;
+  HandleTable<VblObject> vbls;
+  HandleTable<PendingRequest> pending;
   std::map<const netsnmp_transport*, RecvFilter> filters;
   TrapListener traps;
   bool trapWarningShown = false;
@@ -181,7 +241,8 @@ Session* FindSession(Key k) {
   return it == L().sessions.end() ? nullptr : &it->second;
 }
 
-Key NewHandle() { return ++L().nextHandle; }
+// A new serial, shifted for a table's slot (sessions use it as it is).
+Key NewHandle() { return ++L().nextSerial << kSlotBits; }
 
 // The sender of a received datagram, from net-snmp's transport data.
 bool SourceOf(const netsnmp_pdu& pdu, sockaddr_in* out) {
@@ -247,10 +308,11 @@ void ReadSocket(void* sessp, int sock, int maxDatagrams = 1) {
 }
 
 int ResponseCallback(int op, netsnmp_session*, int, netsnmp_pdu* pdu, void* magic) {
-  auto it = L().pending.find(reinterpret_cast<Key>(magic));
-  if (it == L().pending.end()) return 1;
-  PendingRequest request = it->second;
-  L().pending.erase(it);
+  const Key requestKey = reinterpret_cast<Key>(magic);
+  const PendingRequest* found = L().pending.Find(requestKey);
+  if (!found) return 1;
+  const PendingRequest request = *found;
+  L().pending.Erase(requestKey);
   if (op != NETSNMP_CALLBACK_OP_RECEIVED_MESSAGE || !pdu) return 1;  // timed out: nothing is delivered
 
   // Only the agent that was asked may answer (FilteredRecv has already checked).
@@ -307,12 +369,7 @@ int TrapCallback(int op, netsnmp_session*, int, netsnmp_pdu* pdu, void*) {
 }
 
 void CloseLink(AgentLink* link) {
-  for (auto it = L().pending.begin(); it != L().pending.end();) {
-    if (it->second.link == link)
-      it = L().pending.erase(it);
-    else
-      ++it;
-  }
+  L().pending.EraseIf([link](const PendingRequest& r) { return r.link == link; });
   delete link->notifier;  // before net-snmp closes the socket under it
   delete link->timer;
   link->notifier = nullptr;
@@ -460,14 +517,9 @@ bool OpenTrapListener() {
   return true;
 }
 
-template <typename Map>
-void EraseOwned(Map& map, Key session) {
-  for (auto it = map.begin(); it != map.end();) {
-    if (it->second.session == session)
-      it = map.erase(it);
-    else
-      ++it;
-  }
+template <typename Table>
+void EraseOwned(Table& table, Key session) {
+  table.EraseIf([session](const auto& object) { return object.session == session; });
 }
 
 void CloseSessionObjects(Key key) {
@@ -509,9 +561,7 @@ LayerCounts Counts() {
 
 HSNMP_PDU AdoptPduForTest(HSNMP_SESSION session, Pdu pdu) {
   if (!Started() || !SessionUsable(K(session))) return nullptr;
-  Key k = NewHandle();
-  L().pdus[k] = PduObject{K(session), std::move(pdu)};
-  return H_<HSNMP_PDU>(k);
+  return H_<HSNMP_PDU>(L().pdus.Add(NewHandle(), PduObject{K(session), std::move(pdu)}));
 }
 
 }  // namespace orlix::winsnmp
@@ -601,15 +651,13 @@ HSNMP_ENTITY SnmpStrToEntity(HSNMP_SESSION session, LPCSTR string) {
     Fail(K(session), SNMPAPI_ENTITY_UNKNOWN);
     return nullptr;
   }
-  Key k = NewHandle();
-  L().entities[k] = Entity{K(session), a.s_addr};
-  return H_<HSNMP_ENTITY>(k);
+  return H_<HSNMP_ENTITY>(L().entities.Add(NewHandle(), Entity{K(session), a.s_addr}));
 }
 
 SNMPAPI_STATUS SnmpFreeEntity(HSNMP_ENTITY entity) {
   if (!entity) return SNMPAPI_SUCCESS;
   if (!Started()) return SNMPAPI_FAILURE;
-  if (L().entities.erase(K(entity)) == 0) return Fail(0, SNMPAPI_ENTITY_INVALID);
+  if (!L().entities.Erase(K(entity))) return Fail(0, SNMPAPI_ENTITY_INVALID);
   return SNMPAPI_SUCCESS;
 }
 
@@ -623,16 +671,15 @@ HSNMP_CONTEXT SnmpStrToContext(HSNMP_SESSION session, smiLPCOCTETS string) {
     Fail(K(session), SNMPAPI_CONTEXT_INVALID);
     return nullptr;
   }
-  Key k = NewHandle();
-  L().contexts[k] =
-      Context{K(session), std::string(reinterpret_cast<const char*>(string->ptr), string->ptr ? string->len : 0)};
-  return H_<HSNMP_CONTEXT>(k);
+  return H_<HSNMP_CONTEXT>(L().contexts.Add(
+      NewHandle(),
+      Context{K(session), std::string(reinterpret_cast<const char*>(string->ptr), string->ptr ? string->len : 0)}));
 }
 
 SNMPAPI_STATUS SnmpFreeContext(HSNMP_CONTEXT context) {
   if (!context) return SNMPAPI_SUCCESS;
   if (!Started()) return SNMPAPI_FAILURE;
-  if (L().contexts.erase(K(context)) == 0) return Fail(0, SNMPAPI_CONTEXT_INVALID);
+  if (!L().contexts.Erase(K(context))) return Fail(0, SNMPAPI_CONTEXT_INVALID);
   return SNMPAPI_SUCCESS;
 }
 
@@ -644,17 +691,17 @@ SNMPAPI_STATUS SnmpRegister(HSNMP_SESSION session, HSNMP_ENTITY src, HSNMP_ENTIT
   if (state != SNMPAPI_ON && state != SNMPAPI_OFF) return Fail(K(session), SNMPAPI_MODE_INVALID);
   Registration r;
   if (src) {
-    auto it = L().entities.find(K(src));
-    if (it == L().entities.end()) return Fail(K(session), SNMPAPI_ENTITY_INVALID);
+    const Entity* e = L().entities.Find(K(src));
+    if (!e) return Fail(K(session), SNMPAPI_ENTITY_INVALID);
     r.anySource = false;
-    r.source = it->second.addr;
+    r.source = e->addr;
   }
-  if (dst && !L().entities.count(K(dst))) return Fail(K(session), SNMPAPI_ENTITY_INVALID);
+  if (dst && !L().entities.Find(K(dst))) return Fail(K(session), SNMPAPI_ENTITY_INVALID);
   if (context) {
-    auto it = L().contexts.find(K(context));
-    if (it == L().contexts.end()) return Fail(K(session), SNMPAPI_CONTEXT_INVALID);
+    const Context* c = L().contexts.Find(K(context));
+    if (!c) return Fail(K(session), SNMPAPI_CONTEXT_INVALID);
     r.anyCommunity = false;
-    r.community = it->second.community;
+    r.community = c->community;
   }
   auto& regs = s->registrations;
   if (state == SNMPAPI_OFF) {
@@ -728,34 +775,32 @@ HSNMP_VBL SnmpCreateVbl(HSNMP_SESSION session, smiLPCOID name, smiLPCVALUE value
     }
     bindings.push_back(std::move(b));
   }
-  Key k = NewHandle();
-  L().vbls[k] = VblObject{K(session), Share(std::move(bindings))};
-  return H_<HSNMP_VBL>(k);
+  return H_<HSNMP_VBL>(L().vbls.Add(NewHandle(), VblObject{K(session), Share(std::move(bindings))}));
 }
 
 SNMPAPI_STATUS SnmpCountVbl(HSNMP_VBL vbl) {
   if (!Started()) return 0;
-  auto it = L().vbls.find(K(vbl));
-  if (it == L().vbls.end()) {
+  const VblObject* v = L().vbls.Find(K(vbl));
+  if (!v) {
     Fail(0, SNMPAPI_VBL_INVALID);
     return 0;
   }
-  return static_cast<SNMPAPI_STATUS>(it->second.bindings->size());
+  return static_cast<SNMPAPI_STATUS>(v->bindings->size());
 }
 
 SNMPAPI_STATUS SnmpGetVb(HSNMP_VBL vbl, smiUINT32 index, smiLPOID name, smiLPVALUE value) {
   if (name) *name = smiOID{0, nullptr};
   if (value) std::memset(value, 0, sizeof *value);
   if (!Started()) return SNMPAPI_FAILURE;
-  auto it = L().vbls.find(K(vbl));
-  if (it == L().vbls.end()) return Fail(0, SNMPAPI_VBL_INVALID);
-  const auto& bindings = *it->second.bindings;
-  if (index < 1 || index > bindings.size()) return Fail(it->second.session, SNMPAPI_INDEX_INVALID);
+  const VblObject* v = L().vbls.Find(K(vbl));
+  if (!v) return Fail(0, SNMPAPI_VBL_INVALID);
+  const auto& bindings = *v->bindings;
+  if (index < 1 || index > bindings.size()) return Fail(v->session, SNMPAPI_INDEX_INVALID);
   const Binding& b = bindings[index - 1];
-  if (name && !OidToSmi(b.name, name)) return Fail(it->second.session, SNMPAPI_ALLOC_ERROR);
+  if (name && !OidToSmi(b.name, name)) return Fail(v->session, SNMPAPI_ALLOC_ERROR);
   if (value && !ValueToSmi(b.value, value)) {
     if (name) SnmpFreeDescriptor(SNMP_SYNTAX_OID, reinterpret_cast<smiLPOPAQUE>(name));
-    return Fail(it->second.session, SNMPAPI_ALLOC_ERROR);
+    return Fail(v->session, SNMPAPI_ALLOC_ERROR);
   }
   return SNMPAPI_SUCCESS;
 }
@@ -763,7 +808,7 @@ SNMPAPI_STATUS SnmpGetVb(HSNMP_VBL vbl, smiUINT32 index, smiLPOID name, smiLPVAL
 SNMPAPI_STATUS SnmpFreeVbl(HSNMP_VBL vbl) {
   if (!vbl) return SNMPAPI_SUCCESS;
   if (!Started()) return SNMPAPI_FAILURE;
-  if (L().vbls.erase(K(vbl)) == 0) return Fail(0, SNMPAPI_VBL_INVALID);
+  if (!L().vbls.Erase(K(vbl))) return Fail(0, SNMPAPI_VBL_INVALID);
   return SNMPAPI_SUCCESS;
 }
 
@@ -784,33 +829,31 @@ HSNMP_PDU SnmpCreatePdu(HSNMP_SESSION session, smiINT PDU_type, smiINT32 request
   p.errorStatus = error_status;
   p.errorIndex = error_index;
   if (varbindlist) {
-    auto it = L().vbls.find(K(varbindlist));
-    if (it == L().vbls.end()) {
+    const VblObject* v = L().vbls.Find(K(varbindlist));
+    if (!v) {
       Fail(K(session), SNMPAPI_VBL_INVALID);
       return nullptr;
     }
-    p.bindings = it->second.bindings;  // unchanged by freeing the list
+    p.bindings = v->bindings;  // unchanged by freeing the list
   }
-  Key k = NewHandle();
-  L().pdus[k] = std::move(p);
-  return H_<HSNMP_PDU>(k);
+  return H_<HSNMP_PDU>(L().pdus.Add(NewHandle(), std::move(p)));
 }
 
 SNMPAPI_STATUS SnmpGetPduData(HSNMP_PDU PDU, smiLPINT PDU_type, smiLPINT32 request_id, smiLPINT error_status,
                               smiLPINT error_index, LPHSNMP_VBL varbindlist) {
   if (varbindlist) *varbindlist = nullptr;
   if (!Started()) return SNMPAPI_FAILURE;
-  auto it = L().pdus.find(K(PDU));
-  if (it == L().pdus.end()) return Fail(0, SNMPAPI_PDU_INVALID);
-  const PduObject& p = it->second;
+  const PduObject* found = L().pdus.Find(K(PDU));
+  if (!found) return Fail(0, SNMPAPI_PDU_INVALID);
+  const PduObject& p = *found;
   if (PDU_type) *PDU_type = p.type;
   if (request_id) *request_id = p.requestId;
   if (error_status) *error_status = p.errorStatus;
   if (error_index) *error_index = p.errorIndex;
   if (varbindlist) {
-    Key k = NewHandle();
-    L().vbls[k] = VblObject{p.session, p.bindings};
-    *varbindlist = H_<HSNMP_VBL>(k);
+    // The PDU may move in its table when the list is added: copy what it gives first.
+    VblObject v{p.session, p.bindings};
+    *varbindlist = H_<HSNMP_VBL>(L().vbls.Add(NewHandle(), std::move(v)));
   }
   return SNMPAPI_SUCCESS;
 }
@@ -818,7 +861,7 @@ SNMPAPI_STATUS SnmpGetPduData(HSNMP_PDU PDU, smiLPINT PDU_type, smiLPINT32 reque
 SNMPAPI_STATUS SnmpFreePdu(HSNMP_PDU PDU) {
   if (!PDU) return SNMPAPI_SUCCESS;
   if (!Started()) return SNMPAPI_FAILURE;
-  if (L().pdus.erase(K(PDU)) == 0) return Fail(0, SNMPAPI_PDU_INVALID);
+  if (!L().pdus.Erase(K(PDU))) return Fail(0, SNMPAPI_PDU_INVALID);
   return SNMPAPI_SUCCESS;
 }
 
@@ -828,19 +871,19 @@ SNMPAPI_STATUS SnmpSendMsg(HSNMP_SESSION session, HSNMP_ENTITY srcEntity, HSNMP_
   Key sk = K(session);
   Session* s = FindSession(sk);
   if (!s) return Fail(0, SNMPAPI_SESSION_INVALID);
-  if (srcEntity && !L().entities.count(K(srcEntity))) return Fail(sk, SNMPAPI_ENTITY_INVALID);
-  auto dst = L().entities.find(K(dstEntity));
-  if (dst == L().entities.end()) return Fail(sk, SNMPAPI_ENTITY_INVALID);
-  auto ctx = L().contexts.find(K(context));
-  if (ctx == L().contexts.end()) return Fail(sk, SNMPAPI_CONTEXT_INVALID);
-  auto pdu = L().pdus.find(K(PDU));
-  if (pdu == L().pdus.end()) return Fail(sk, SNMPAPI_PDU_INVALID);
-  const PduObject& p = pdu->second;
+  if (srcEntity && !L().entities.Find(K(srcEntity))) return Fail(sk, SNMPAPI_ENTITY_INVALID);
+  const Entity* dst = L().entities.Find(K(dstEntity));
+  if (!dst) return Fail(sk, SNMPAPI_ENTITY_INVALID);
+  const Context* ctx = L().contexts.Find(K(context));
+  if (!ctx) return Fail(sk, SNMPAPI_CONTEXT_INVALID);
+  const PduObject* pdu = L().pdus.Find(K(PDU));
+  if (!pdu) return Fail(sk, SNMPAPI_PDU_INVALID);
+  const PduObject& p = *pdu;
   if (p.type != SNMP_PDU_GET && p.type != SNMP_PDU_GETNEXT && p.type != SNMP_PDU_SET)
     return Fail(sk, SNMPAPI_PDU_INVALID);
-  if (ctx->second.community.empty()) return Fail(sk, SNMPAPI_CONTEXT_INVALID);
+  if (ctx->community.empty()) return Fail(sk, SNMPAPI_CONTEXT_INVALID);
 
-  AgentLink* link = OpenLink(sk, *s, dst->second.addr, ctx->second.community);
+  AgentLink* link = OpenLink(sk, *s, dst->addr, ctx->community);
   if (!link) return Fail(sk, SNMPAPI_TL_RESOURCE_ERROR);
 
   // net-snmp gives the request its own id on the wire; the caller's id comes back
@@ -851,11 +894,10 @@ SNMPAPI_STATUS SnmpSendMsg(HSNMP_SESSION session, HSNMP_ENTITY srcEntity, HSNMP_
     snmp_free_pdu(np);
     return Fail(sk, SNMPAPI_SYNTAX_INVALID);
   }
-  Key requestKey = ++L().nextRequest;
-  L().pending[requestKey] = PendingRequest{sk, link, p.requestId};
+  const Key requestKey = L().pending.Add(NewHandle(), PendingRequest{sk, link, p.requestId});
   if (snmp_sess_async_send(link->sessp, np, ResponseCallback, reinterpret_cast<void*>(requestKey)) == 0) {
     snmp_free_pdu(np);
-    L().pending.erase(requestKey);
+    L().pending.Erase(requestKey);
     return Fail(sk, SNMPAPI_TL_UNDELIVERABLE);
   }
   Reschedule(link, true);
@@ -875,25 +917,9 @@ SNMPAPI_STATUS SnmpRecvMsg(HSNMP_SESSION session, LPHSNMP_ENTITY srcEntity, LPHS
   if (s->queue.empty()) return Fail(sk, SNMPAPI_NOOP);
   Message m = std::move(s->queue.front());
   s->queue.pop_front();
-  if (srcEntity) {
-    Key k = NewHandle();
-    L().entities[k] = Entity{sk, m.src};
-    *srcEntity = H_<HSNMP_ENTITY>(k);
-  }
-  if (dstEntity) {
-    Key k = NewHandle();
-    L().entities[k] = Entity{sk, m.dst};
-    *dstEntity = H_<HSNMP_ENTITY>(k);
-  }
-  if (context) {
-    Key k = NewHandle();
-    L().contexts[k] = Context{sk, m.community};
-    *context = H_<HSNMP_CONTEXT>(k);
-  }
-  if (PDU) {
-    Key k = NewHandle();
-    L().pdus[k] = PduObject{sk, std::move(m.pdu)};
-    *PDU = H_<HSNMP_PDU>(k);
-  }
+  if (srcEntity) *srcEntity = H_<HSNMP_ENTITY>(L().entities.Add(NewHandle(), Entity{sk, m.src}));
+  if (dstEntity) *dstEntity = H_<HSNMP_ENTITY>(L().entities.Add(NewHandle(), Entity{sk, m.dst}));
+  if (context) *context = H_<HSNMP_CONTEXT>(L().contexts.Add(NewHandle(), Context{sk, std::move(m.community)}));
+  if (PDU) *PDU = H_<HSNMP_PDU>(L().pdus.Add(NewHandle(), PduObject{sk, std::move(m.pdu)}));
   return SNMPAPI_SUCCESS;
 }
