@@ -81,3 +81,76 @@ TEST(Window, TimersKeepTheirIdAndStopWithTheWindow) {
   EXPECT_EQ(r.messages.size(), seen);
   EXPECT_FALSE(KillTimer(h, 7));
 }
+
+TEST(Window, DeferredMessagesArriveInOrderWhenTheScopeEndsAndOnlyOnce) {
+  app();
+  Recorder r;
+  HWND h = RegisterWindowTarget(&r);
+  EXPECT_TRUE(PostMessage(h, WM_USER + 17, 1, 0));  // queued before the scope: still first
+  {
+    DeferredPostedMessages outer;
+    EXPECT_TRUE(PostMessage(h, WM_USER + 17, 2, 0));
+    {
+      DeferredPostedMessages inner;
+      EXPECT_TRUE(PostMessage(h, WM_USER + 17, 3, 0));
+    }
+    EXPECT_TRUE(r.params.empty());  // only the outermost scope delivers
+  }
+  EXPECT_EQ(r.params, (std::vector<WPARAM>{1, 2, 3}));
+  spin(20);
+  EXPECT_EQ(r.params.size(), 3u);
+  UnregisterWindowTarget(h);
+}
+
+// A window that posts to itself from its handler gets that message on a later
+// turn of the loop, so timers and other windows still run; one that runs a
+// nested loop (a modal dialog) from its handler still gets what is queued.
+struct Reposter : IWindowTarget {
+  HWND self = nullptr;
+  int reposts = 0;
+  int nestedAt = -1;
+  std::vector<WPARAM> seen;
+  LRESULT HandleWindowMessage(UINT, WPARAM w, LPARAM) override {
+    seen.push_back(w);
+    if (static_cast<int>(w) == nestedAt) spin(20);
+    if (w >= 100 && reposts > 0) {
+      --reposts;
+      PostMessage(self, WM_USER + 17, w + 1, 0);
+    }
+    return 0;
+  }
+};
+
+TEST(Window, RepostedMessagesWaitForTheNextTurnAndNestedLoopsDeliver) {
+  app();
+  Reposter r;
+  r.self = RegisterWindowTarget(&r);
+  r.reposts = 1000000;
+  bool timerRan = false;
+  QTimer::singleShot(5, &app(), [&] {
+    timerRan = true;
+    r.reposts = 0;
+  });
+  {
+    DeferredPostedMessages scope;
+    PostMessage(r.self, WM_USER + 17, 100, 0);
+  }
+  EXPECT_EQ(r.seen.size(), 1u);  // the repost is not delivered in the same pass
+  spin(50);
+  EXPECT_TRUE(timerRan);
+  EXPECT_GT(r.seen.size(), 1u);
+
+  r.seen.clear();
+  r.nestedAt = 1;
+  {
+    DeferredPostedMessages scope;
+    PostMessage(r.self, WM_USER + 17, 1, 0);
+    PostMessage(r.self, WM_USER + 17, 2, 0);
+    PostMessage(r.self, WM_USER + 17, 3, 0);
+  }
+  // Messages 2 and 3 came in the nested loop that the handler of 1 ran.
+  EXPECT_EQ(r.seen, (std::vector<WPARAM>{1, 2, 3}));
+  spin(20);
+  EXPECT_EQ(r.seen.size(), 3u);
+  UnregisterWindowTarget(r.self);
+}

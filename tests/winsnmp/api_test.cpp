@@ -131,6 +131,53 @@ TEST_F(Api, FreeCallsAcceptZeroHandlesAndZeroedDescriptors) {
   EXPECT_EQ(SnmpClose(s), SNMPAPI_FAILURE);
 }
 
+TEST_F(Api, AFreedHandleStaysInvalidWhenItsStorageIsReusedAndKindsDoNotMix) {
+  CountingWindow w;
+  HSNMP_SESSION s = SnmpOpen(w.hwnd, kNotify);
+  HSNMP_ENTITY first = SnmpStrToEntity(s, "127.0.0.2");
+  ASSERT_EQ(SnmpFreeEntity(first), SNMPAPI_SUCCESS);
+  HSNMP_ENTITY second = SnmpStrToEntity(s, "127.0.0.3");  // takes the freed one's place
+  ASSERT_NE(second, nullptr);
+  EXPECT_NE(second, first);
+  EXPECT_EQ(SnmpFreeEntity(first), SNMPAPI_FAILURE);
+
+  smiOCTETS community{6, reinterpret_cast<smiLPBYTE>(const_cast<char*>("public"))};
+  HSNMP_CONTEXT context = SnmpStrToContext(s, &community);
+  HSNMP_VBL vbl = SnmpCreateVbl(s, nullptr, nullptr);
+  HSNMP_PDU pdu = SnmpCreatePdu(s, SNMP_PDU_GET, 1, 0, 0, vbl);
+  ASSERT_NE(context, nullptr);
+  ASSERT_NE(pdu, nullptr);
+  // A handle of one kind is no handle of another, nor is a session's.
+  const std::uintptr_t numbers[] = {NumberFromHandle(second), NumberFromHandle(context), NumberFromHandle(vbl),
+                                    NumberFromHandle(pdu), NumberFromHandle(s)};
+  for (std::uintptr_t n : numbers) {
+    if (n != NumberFromHandle(second)) {
+      EXPECT_EQ(SnmpFreeEntity(HandleFromNumber<HSNMP_ENTITY>(n)), SNMPAPI_FAILURE);
+    }
+    if (n != NumberFromHandle(context)) {
+      EXPECT_EQ(SnmpFreeContext(HandleFromNumber<HSNMP_CONTEXT>(n)), SNMPAPI_FAILURE);
+    }
+    if (n != NumberFromHandle(vbl)) {
+      EXPECT_EQ(SnmpCountVbl(HandleFromNumber<HSNMP_VBL>(n)), 0u);
+    }
+    if (n != NumberFromHandle(pdu)) {
+      EXPECT_EQ(SnmpFreePdu(HandleFromNumber<HSNMP_PDU>(n)), SNMPAPI_FAILURE);
+    }
+  }
+  EXPECT_EQ(SnmpGetPduData(HandleFromNumber<HSNMP_PDU>(NumberFromHandle(second)), nullptr, nullptr, nullptr, nullptr,
+                           nullptr),
+            SNMPAPI_FAILURE);
+  auto c = orlix::winsnmp::Counts();
+  EXPECT_EQ(c.entities, 1u);
+  EXPECT_EQ(c.contexts, 1u);
+  EXPECT_EQ(c.vbls, 1u);
+  EXPECT_EQ(c.pdus, 1u);
+  SnmpClose(s);
+  c = orlix::winsnmp::Counts();
+  EXPECT_EQ(c.entities + c.contexts + c.vbls + c.pdus, 0u);
+  EXPECT_EQ(SnmpFreePdu(pdu), SNMPAPI_FAILURE);
+}
+
 TEST_F(Api, EntitiesAreDottedIPv4Only) {
   CountingWindow w;
   HSNMP_SESSION s = SnmpOpen(w.hwnd, kNotify);

@@ -7,32 +7,35 @@
 #include <QPointer>
 #include <QTimer>
 
+#include <deque>
 #include <map>
 #include <unordered_map>
 #include <utility>
 
 namespace {
 
-class PostedMessageEvent : public QEvent {
- public:
-  static QEvent::Type EventType() {
-    static const auto type = static_cast<QEvent::Type>(QEvent::registerEventType());
-    return type;
-  }
-  PostedMessageEvent(HWND h, UINT m, WPARAM w, LPARAM l)
-      : QEvent(EventType()), hwnd(h), message(m), wParam(w), lParam(l) {}
+// Posted messages wait in the layer's own queue; one event on the loop stands
+// for all of them, so posting costs no allocation and at most one wake-up per
+// batch instead of one per message.
+struct Posted {
   HWND hwnd;
   UINT message;
   WPARAM wParam;
   LPARAM lParam;
 };
 
+QEvent::Type DrainEventType() {
+  static const auto type = static_cast<QEvent::Type>(QEvent::registerEventType());
+  return type;
+}
+
+void DeliverQueued();
+
 class Dispatcher : public QObject {
  public:
   bool event(QEvent* e) override {
-    if (e->type() == PostedMessageEvent::EventType()) {
-      auto* pm = static_cast<PostedMessageEvent*>(e);
-      if (IWindowTarget* t = LookupWindowTarget(pm->hwnd)) t->HandleWindowMessage(pm->message, pm->wParam, pm->lParam);
+    if (e->type() == DrainEventType()) {
+      DeliverQueued();
       return true;
     }
     return QObject::event(e);
@@ -46,6 +49,9 @@ struct State {
   // destroyed later must not touch them.
   std::map<std::pair<std::uintptr_t, UINT_PTR>, QPointer<QTimer>> timers;
   QPointer<Dispatcher> dispatcher;
+  std::deque<Posted> posted;
+  bool drainPending = false;  // a drain event is on the loop for the queue
+  int deferDepth = 0;         // open DeferredPostedMessages scopes
 };
 
 // Never destroyed: window objects of static storage unregister themselves at
@@ -63,8 +69,34 @@ Dispatcher* dispatcher() {
     s.dispatcher = new Dispatcher;
     s.dispatcher->moveToThread(QCoreApplication::instance()->thread());
     s.dispatcher->setParent(QCoreApplication::instance());
+    s.drainPending = false;  // one posted to an earlier application went with it
   }
   return s.dispatcher.data();
+}
+
+void EnsureDrain() {
+  State& s = state();
+  if (s.drainPending || s.posted.empty()) return;
+  if (Dispatcher* d = dispatcher()) {
+    s.drainPending = true;
+    QCoreApplication::postEvent(d, new QEvent(DrainEventType()));
+  }
+}
+
+// Delivers what is queued now; what the windows post meanwhile waits for the
+// next turn, so a window that keeps posting to itself cannot starve the loop.
+// While messages remain, a drain event stays on the loop: a window that runs
+// a nested loop (a modal dialog) still gets the rest.
+void DeliverQueued() {
+  State& s = state();
+  s.drainPending = false;
+  for (std::size_t n = s.posted.size(); n > 0 && !s.posted.empty(); --n) {
+    const Posted m = s.posted.front();
+    s.posted.pop_front();
+    EnsureDrain();
+    if (IWindowTarget* t = LookupWindowTarget(m.hwnd)) t->HandleWindowMessage(m.message, m.wParam, m.lParam);
+  }
+  EnsureDrain();
 }
 
 void killTimersOf(std::uintptr_t key) {
@@ -108,14 +140,19 @@ BOOL IsWindow(HWND hwnd) { return LookupWindowTarget(hwnd) != nullptr; }
 
 BOOL PostMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
   if (!IsWindow(hwnd)) return FALSE;
-  Dispatcher* d = dispatcher();
-  if (!d) return FALSE;
-  QCoreApplication::postEvent(d, new PostedMessageEvent(hwnd, message, wParam, lParam));
+  if (!dispatcher()) return FALSE;
+  State& s = state();
+  s.posted.push_back(Posted{hwnd, message, wParam, lParam});
+  if (s.deferDepth == 0) EnsureDrain();
   return TRUE;
 }
 
-void DeliverPostedMessages() {
-  if (Dispatcher* d = state().dispatcher) QCoreApplication::sendPostedEvents(d, PostedMessageEvent::EventType());
+void DeliverPostedMessages() { DeliverQueued(); }
+
+DeferredPostedMessages::DeferredPostedMessages() { ++state().deferDepth; }
+
+DeferredPostedMessages::~DeferredPostedMessages() {
+  if (--state().deferDepth == 0) DeliverQueued();
 }
 
 LRESULT SendMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {

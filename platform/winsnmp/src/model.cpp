@@ -3,6 +3,7 @@
 #include <net-snmp/net-snmp-config.h>
 #include <net-snmp/net-snmp-includes.h>
 
+#include <charconv>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
@@ -84,8 +85,10 @@ bool ConvertVariable(const netsnmp_variable_list& v, Binding* out) {
 
 bool ConvertVariables(const netsnmp_variable_list* vars, std::vector<Binding>* out) {
   std::size_t count = 0;
-  for (auto* v = vars; v; v = v->next_variable) {
+  for (auto* v = vars; v; v = v->next_variable)
     if (++count > 4096) return false;
+  out->reserve(out->size() + count);
+  for (auto* v = vars; v; v = v->next_variable) {
     Binding b;
     if (!ConvertVariable(*v, &b)) return false;
     out->push_back(std::move(b));
@@ -306,34 +309,34 @@ bool AddBindings(const std::vector<Binding>& bindings, snmp_pdu* out) {
   return true;
 }
 
-std::string OidText(const std::vector<smiUINT32>& oid) {
-  std::string s;
-  s.reserve(oid.size() * 4);
-  for (std::size_t i = 0; i < oid.size(); ++i) {
-    if (i) s += '.';
-    s += std::to_string(oid[i]);
+std::size_t OidText(const smiUINT32* oid, std::size_t count, char* out) {
+  char* p = out;
+  for (std::size_t i = 0; i < count && i < kMaxOidLen; ++i) {
+    if (i) *p++ = '.';
+    p = std::to_chars(p, out + kMaxOidTextLen - 1, oid[i]).ptr;
   }
-  return s;
+  *p = '\0';
+  return static_cast<std::size_t>(p - out);
 }
 
-bool ParseOid(const char* text, std::vector<smiUINT32>* out) {
-  out->clear();
-  if (!text) return false;
+std::size_t ParseOid(const char* text, smiUINT32* out) {
+  if (!text) return 0;
   const char* p = text;
   if (*p == '.') ++p;
-  if (!*p) return false;
+  if (!*p) return 0;
+  std::size_t count = 0;
   for (;;) {
-    if (*p < '0' || *p > '9') return false;
+    if (*p < '0' || *p > '9') return 0;
     std::uint64_t n = 0;
     while (*p >= '0' && *p <= '9') {
       n = n * 10 + static_cast<unsigned>(*p - '0');
-      if (n > kMaxSubId) return false;
+      if (n > kMaxSubId) return 0;
       ++p;
     }
-    if (out->size() == kMaxOidLen) return false;
-    out->push_back(static_cast<smiUINT32>(n));
-    if (*p == '\0') return true;
-    if (*p != '.') return false;
+    if (count == kMaxOidLen) return 0;
+    out[count++] = static_cast<smiUINT32>(n);
+    if (*p == '\0') return count;
+    if (*p != '.') return 0;
     ++p;
   }
 }

@@ -57,7 +57,11 @@ bool AddBindings(const std::vector<Binding>& bindings, snmp_pdu* out);
 
 // Text of an OID ("1.3.6.1"), and the reverse; the parser rejects anything but
 // digits and single dots (a leading dot is allowed), and more than kMaxOidLen parts.
-std::string OidText(const std::vector<smiUINT32>& oid);
-bool ParseOid(const char* text, std::vector<smiUINT32>* out);
+// Neither allocates: the text (NUL-terminated, its length returned) goes into a
+// buffer of kMaxOidTextLen, the parts into one of kMaxOidLen (their count
+// returned, 0 for a rejected text).
+constexpr std::size_t kMaxOidTextLen = kMaxOidLen * 11;  // ten digits and a dot a part
+std::size_t OidText(const smiUINT32* oid, std::size_t count, char* out);
+std::size_t ParseOid(const char* text, smiUINT32* out);
 
 }  // namespace orlix::winsnmp

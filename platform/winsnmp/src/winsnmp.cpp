@@ -18,8 +18,9 @@
 #include <deque>
 #include <map>
 #include <memory>
+#include <new>
+#include <optional>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "internal.h"
@@ -79,14 +80,36 @@ struct Context {
   std::string community;
 };
 
+// PDUs and varbind lists never change once made, so the lists a PDU hands
+// out and the PDU made from a list share one copy of the bindings.
+using SharedBindings = std::shared_ptr<const std::vector<Binding>>;
+
+SharedBindings Share(std::vector<Binding>&& bindings) {
+  static const SharedBindings none = std::make_shared<const std::vector<Binding>>();
+  if (bindings.empty()) return none;
+  return std::make_shared<const std::vector<Binding>>(std::move(bindings));
+}
+
 struct PduObject {
+  PduObject() = default;
+  PduObject(Key s, Pdu&& p)
+      : session(s),
+        type(p.type),
+        requestId(p.requestId),
+        errorStatus(p.errorStatus),
+        errorIndex(p.errorIndex),
+        bindings(Share(std::move(p.bindings))) {}
   Key session = 0;
-  Pdu pdu;
+  smiINT type = 0;
+  smiINT32 requestId = 0;
+  smiINT errorStatus = 0;
+  smiINT errorIndex = 0;
+  SharedBindings bindings;
 };
 
 struct VblObject {
   Key session = 0;
-  std::vector<Binding> bindings;
+  SharedBindings bindings;
 };
 
 struct PendingRequest {
@@ -96,7 +119,6 @@ struct PendingRequest {
 };
 
 struct RecvFilter {
-  int (*recv)(netsnmp_transport*, void*, int, void**, int*) = nullptr;
   std::uint32_t agent = 0;  // network order
   std::uint16_t port = 0;   // network order
 };
@@ -108,21 +130,80 @@ struct TrapListener {
   QSocketNotifier* notifier = nullptr;
 };
 
+// Handles are a serial number that is never handed out twice, shifted left,
+// with the slot of their object in the low bits: finding, making and freeing
+// one (several times for every reply) indexes an array and allocates nothing.
+constexpr int kSlotBits = 24;
+constexpr Key kSlotMask = (Key{1} << kSlotBits) - 1;
+
+template <typename T>
+class HandleTable {
+ public:
+  Key Add(Key serial, T value) {
+    std::size_t i;
+    if (!free_.empty()) {
+      i = free_.back();
+      free_.pop_back();
+    } else {
+      if (slots_.size() > kSlotMask) throw std::bad_alloc();
+      i = slots_.size();
+      slots_.emplace_back();
+    }
+    slots_[i].key = serial | i;
+    slots_[i].value.emplace(std::move(value));
+    ++size_;
+    return slots_[i].key;
+  }
+  T* Find(Key k) {
+    const std::size_t i = k & kSlotMask;
+    if (k == 0 || i >= slots_.size() || slots_[i].key != k) return nullptr;
+    return &*slots_[i].value;
+  }
+  bool Erase(Key k) {
+    if (!Find(k)) return false;
+    Release(k & kSlotMask);
+    return true;
+  }
+  template <typename Pred>
+  void EraseIf(Pred pred) {
+    for (std::size_t i = 0; i < slots_.size(); ++i)
+      if (slots_[i].key && pred(*slots_[i].value)) Release(i);
+  }
+  std::size_t size() const { return size_; }
+  void clear() {
+    slots_.clear();
+    free_.clear();
+    size_ = 0;
+  }
+
+ private:
+  struct Slot {
+    Key key = 0;  // 0: free
+    std::optional<T> value;
+  };
+  void Release(std::size_t i) {
+    slots_[i].key = 0;
+    slots_[i].value.reset();
+    free_.push_back(i);
+    --size_;
+  }
+  std::vector<Slot> slots_;
+  std::vector<std::size_t> free_;
+  std::size_t size_ = 0;
+};
+
 struct Layer {
   int startCount = 0;
   Settings settings;
   smiUINT32 translateMode = SNMPAPI_TRANSLATED;
   SNMPAPI_STATUS lastError = 0;
-  Key nextHandle = 0;
-  Key nextRequest = 0;
+  Key nextSerial = 0;
   std::map<Key, Session> sessions;  // in order: traps reach the sessions as they were opened
-  // Handles made and freed for every reply: hashed, so freeing one costs no
-  // walk through an ordered tree.
-  std::unordered_map<Key, Entity> entities;
-  std::unordered_map<Key, Context> contexts;
-  std::unordered_map<Key, PduObject> pdus;
-  std::unordered_map<Key, VblObject> vbls;
-  std::unordered_map<Key, PendingRequest> pending;
+  HandleTable<Entity> entities;
+  HandleTable<Context> contexts;
+  HandleTable<PduObject> pdus;
+  HandleTable<VblObject> vbls;
+  HandleTable<PendingRequest> pending;
   std::map<const netsnmp_transport*, RecvFilter> filters;
   TrapListener traps;
   bool trapWarningShown = false;
@@ -160,7 +241,8 @@ Session* FindSession(Key k) {
   return it == L().sessions.end() ? nullptr : &it->second;
 }
 
-Key NewHandle() { return ++L().nextHandle; }
+// A new serial, shifted for a table's slot (sessions use it as it is).
+Key NewHandle() { return ++L().nextSerial << kSlotBits; }
 
 // The sender of a received datagram, from net-snmp's transport data.
 bool SourceOf(const netsnmp_pdu& pdu, sockaddr_in* out) {
@@ -226,10 +308,11 @@ void ReadSocket(void* sessp, int sock, int maxDatagrams = 1) {
 }
 
 int ResponseCallback(int op, netsnmp_session*, int, netsnmp_pdu* pdu, void* magic) {
-  auto it = L().pending.find(reinterpret_cast<Key>(magic));
-  if (it == L().pending.end()) return 1;
-  PendingRequest request = it->second;
-  L().pending.erase(it);
+  const Key requestKey = reinterpret_cast<Key>(magic);
+  const PendingRequest* found = L().pending.Find(requestKey);
+  if (!found) return 1;
+  const PendingRequest request = *found;
+  L().pending.Erase(requestKey);
   if (op != NETSNMP_CALLBACK_OP_RECEIVED_MESSAGE || !pdu) return 1;  // timed out: nothing is delivered
 
   // Only the agent that was asked may answer (FilteredRecv has already checked).
@@ -286,12 +369,7 @@ int TrapCallback(int op, netsnmp_session*, int, netsnmp_pdu* pdu, void*) {
 }
 
 void CloseLink(AgentLink* link) {
-  for (auto it = L().pending.begin(); it != L().pending.end();) {
-    if (it->second.link == link)
-      it = L().pending.erase(it);
-    else
-      ++it;
-  }
+  L().pending.EraseIf([link](const PendingRequest& r) { return r.link == link; });
   delete link->notifier;  // before net-snmp closes the socket under it
   delete link->timer;
   link->notifier = nullptr;
@@ -303,24 +381,38 @@ void CloseLink(AgentLink* link) {
   link->sessp = nullptr;
 }
 
+// Receives for an agent link in place of the UDP transport's own receive,
+// which also asks the socket for its local address at every datagram (a
+// system call a reply that only a client reads has no use for). What it hands
+// net-snmp is the same: the sender in a malloc'd address pair.
 int FilteredRecv(netsnmp_transport* t, void* buf, int size, void** opaque, int* olength) {
+  *opaque = nullptr;
+  *olength = 0;
   auto it = L().filters.find(t);
-  if (it == L().filters.end()) return -1;
+  if (it == L().filters.end() || t->sock < 0) return -1;
   const RecvFilter f = it->second;
-  int n = f.recv(t, buf, size, opaque, olength);
-  if (n < 0) return n;
-  const auto* pair = opaque ? static_cast<const netsnmp_indexed_addr_pair*>(*opaque) : nullptr;
-  if (pair && olength && static_cast<std::size_t>(*olength) >= sizeof(netsnmp_indexed_addr_pair) &&
-      pair->remote_addr.sa.sa_family == AF_INET && pair->remote_addr.sin.sin_addr.s_addr == f.agent &&
-      pair->remote_addr.sin.sin_port == f.port)
-    return n;
-  if (opaque) {
-    std::free(*opaque);
-    *opaque = nullptr;
+  auto* pair = static_cast<netsnmp_indexed_addr_pair*>(std::calloc(1, sizeof(netsnmp_indexed_addr_pair)));
+  if (!pair) return -1;
+  int n;
+  do {
+    socklen_t fromLen = sizeof(pair->remote_addr);
+    n = static_cast<int>(recvfrom(t->sock, buf, static_cast<std::size_t>(size), MSG_DONTWAIT, &pair->remote_addr.sa,
+                                  &fromLen));
+  } while (n < 0 && errno == EINTR);
+  // Datagrams from anywhere but the agent's address and port are dropped before
+  // net-snmp matches them to a request, so a forgery cannot use one up.
+  if (n >= 0 && !(pair->remote_addr.sa.sa_family == AF_INET && pair->remote_addr.sin.sin_addr.s_addr == f.agent &&
+                  pair->remote_addr.sin.sin_port == f.port)) {
+    n = -1;
+    errno = EAGAIN;
   }
-  if (olength) *olength = 0;
-  errno = EAGAIN;
-  return -1;
+  if (n < 0) {
+    std::free(pair);
+    return -1;
+  }
+  *opaque = pair;
+  *olength = sizeof(netsnmp_indexed_addr_pair);
+  return n;
 }
 
 AgentLink* OpenLink(Key sessionKey, Session& s, std::uint32_t agent, const std::string& community) {
@@ -348,9 +440,7 @@ AgentLink* OpenLink(Key sessionKey, Session& s, std::uint32_t agent, const std::
     snmp_sess_close(sessp);
     return nullptr;
   }
-  // Datagrams from anywhere but the agent's address and port are dropped before
-  // net-snmp matches them to a request, so a forgery cannot use one up.
-  L().filters[t] = RecvFilter{t->f_recv, agent, htons(L().settings.agentPort)};
+  L().filters[t] = RecvFilter{agent, htons(L().settings.agentPort)};
   t->f_recv = FilteredRecv;
 
   auto link = std::make_unique<AgentLink>();
@@ -364,11 +454,12 @@ AgentLink* OpenLink(Key sessionKey, Session& s, std::uint32_t agent, const std::
   link->timer->setSingleShot(true);
   AgentLink* raw = link.get();
   QObject::connect(link->notifier, &QSocketNotifier::activated, [raw] {
+    // The reply's window gets it in this turn of the loop, not the next, and
+    // without a wake-up of the loop: a walk waits for each reply. Delivered
+    // when the scope ends, last, since the window may close the link.
+    DeferredPostedMessages deliverAtEnd;
     ReadSocket(raw->sessp, raw->sock);
     Reschedule(raw, false);
-    // The reply's window gets it in this turn of the loop, not the next: a
-    // walk waits for each reply. Last, since the window may close the link.
-    DeliverPostedMessages();
   });
   QObject::connect(link->timer, &QTimer::timeout, [raw] {
     snmp_sess_timeout(raw->sessp);
@@ -426,14 +517,9 @@ bool OpenTrapListener() {
   return true;
 }
 
-template <typename Map>
-void EraseOwned(Map& map, Key session) {
-  for (auto it = map.begin(); it != map.end();) {
-    if (it->second.session == session)
-      it = map.erase(it);
-    else
-      ++it;
-  }
+template <typename Table>
+void EraseOwned(Table& table, Key session) {
+  table.EraseIf([session](const auto& object) { return object.session == session; });
 }
 
 void CloseSessionObjects(Key key) {
@@ -475,9 +561,7 @@ LayerCounts Counts() {
 
 HSNMP_PDU AdoptPduForTest(HSNMP_SESSION session, Pdu pdu) {
   if (!Started() || !SessionUsable(K(session))) return nullptr;
-  Key k = NewHandle();
-  L().pdus[k] = PduObject{K(session), std::move(pdu)};
-  return H_<HSNMP_PDU>(k);
+  return H_<HSNMP_PDU>(L().pdus.Add(NewHandle(), PduObject{K(session), std::move(pdu)}));
 }
 
 }  // namespace orlix::winsnmp
@@ -567,15 +651,13 @@ HSNMP_ENTITY SnmpStrToEntity(HSNMP_SESSION session, LPCSTR string) {
     Fail(K(session), SNMPAPI_ENTITY_UNKNOWN);
     return nullptr;
   }
-  Key k = NewHandle();
-  L().entities[k] = Entity{K(session), a.s_addr};
-  return H_<HSNMP_ENTITY>(k);
+  return H_<HSNMP_ENTITY>(L().entities.Add(NewHandle(), Entity{K(session), a.s_addr}));
 }
 
 SNMPAPI_STATUS SnmpFreeEntity(HSNMP_ENTITY entity) {
   if (!entity) return SNMPAPI_SUCCESS;
   if (!Started()) return SNMPAPI_FAILURE;
-  if (L().entities.erase(K(entity)) == 0) return Fail(0, SNMPAPI_ENTITY_INVALID);
+  if (!L().entities.Erase(K(entity))) return Fail(0, SNMPAPI_ENTITY_INVALID);
   return SNMPAPI_SUCCESS;
 }
 
@@ -589,16 +671,15 @@ HSNMP_CONTEXT SnmpStrToContext(HSNMP_SESSION session, smiLPCOCTETS string) {
     Fail(K(session), SNMPAPI_CONTEXT_INVALID);
     return nullptr;
   }
-  Key k = NewHandle();
-  L().contexts[k] =
-      Context{K(session), std::string(reinterpret_cast<const char*>(string->ptr), string->ptr ? string->len : 0)};
-  return H_<HSNMP_CONTEXT>(k);
+  return H_<HSNMP_CONTEXT>(L().contexts.Add(
+      NewHandle(),
+      Context{K(session), std::string(reinterpret_cast<const char*>(string->ptr), string->ptr ? string->len : 0)}));
 }
 
 SNMPAPI_STATUS SnmpFreeContext(HSNMP_CONTEXT context) {
   if (!context) return SNMPAPI_SUCCESS;
   if (!Started()) return SNMPAPI_FAILURE;
-  if (L().contexts.erase(K(context)) == 0) return Fail(0, SNMPAPI_CONTEXT_INVALID);
+  if (!L().contexts.Erase(K(context))) return Fail(0, SNMPAPI_CONTEXT_INVALID);
   return SNMPAPI_SUCCESS;
 }
 
@@ -610,17 +691,17 @@ SNMPAPI_STATUS SnmpRegister(HSNMP_SESSION session, HSNMP_ENTITY src, HSNMP_ENTIT
   if (state != SNMPAPI_ON && state != SNMPAPI_OFF) return Fail(K(session), SNMPAPI_MODE_INVALID);
   Registration r;
   if (src) {
-    auto it = L().entities.find(K(src));
-    if (it == L().entities.end()) return Fail(K(session), SNMPAPI_ENTITY_INVALID);
+    const Entity* e = L().entities.Find(K(src));
+    if (!e) return Fail(K(session), SNMPAPI_ENTITY_INVALID);
     r.anySource = false;
-    r.source = it->second.addr;
+    r.source = e->addr;
   }
-  if (dst && !L().entities.count(K(dst))) return Fail(K(session), SNMPAPI_ENTITY_INVALID);
+  if (dst && !L().entities.Find(K(dst))) return Fail(K(session), SNMPAPI_ENTITY_INVALID);
   if (context) {
-    auto it = L().contexts.find(K(context));
-    if (it == L().contexts.end()) return Fail(K(session), SNMPAPI_CONTEXT_INVALID);
+    const Context* c = L().contexts.Find(K(context));
+    if (!c) return Fail(K(session), SNMPAPI_CONTEXT_INVALID);
     r.anyCommunity = false;
-    r.community = it->second.community;
+    r.community = c->community;
   }
   auto& regs = s->registrations;
   if (state == SNMPAPI_OFF) {
@@ -639,22 +720,27 @@ SNMPAPI_STATUS SnmpStrToOid(LPCSTR string, smiLPOID dstOID) {
   if (!dstOID) return Fail(0, SNMPAPI_OPERATION_INVALID);
   dstOID->len = 0;
   dstOID->ptr = nullptr;
-  std::vector<smiUINT32> parts;
-  if (!ParseOid(string, &parts)) return Fail(0, SNMPAPI_OID_INVALID);
-  if (!OidToSmi(parts, dstOID)) return Fail(0, SNMPAPI_ALLOC_ERROR);
+  smiUINT32 parts[kMaxOidLen];
+  const std::size_t n = ParseOid(string, parts);
+  if (n == 0) return Fail(0, SNMPAPI_OID_INVALID);
+  auto* p = static_cast<smiLPUINT32>(std::malloc(n * sizeof(smiUINT32)));
+  if (!p) return Fail(0, SNMPAPI_ALLOC_ERROR);
+  std::memcpy(p, parts, n * sizeof(smiUINT32));
+  dstOID->len = static_cast<smiUINT32>(n);
+  dstOID->ptr = p;
   return dstOID->len;
 }
 
 SNMPAPI_STATUS SnmpOidToStr(smiLPCOID srcOID, smiUINT32 size, LPSTR string) {
   if (!Started()) return SNMPAPI_FAILURE;
   if (!srcOID || !string || size == 0) return Fail(0, SNMPAPI_OPERATION_INVALID);
-  std::vector<smiUINT32> parts;
-  if (srcOID->len == 0 || !OidFromSmi(*srcOID, &parts)) return Fail(0, SNMPAPI_OID_INVALID);
-  std::string text = OidText(parts);
+  if (srcOID->len == 0 || srcOID->len > kMaxOidLen || !srcOID->ptr) return Fail(0, SNMPAPI_OID_INVALID);
+  char text[kMaxOidTextLen];
+  const std::size_t len = OidText(srcOID->ptr, srcOID->len, text);
   // A cut OID would name another variable, so nothing is written when it does not fit.
-  if (text.size() + 1 > size) return Fail(0, SNMPAPI_OUTPUT_TRUNCATED);
-  std::memcpy(string, text.c_str(), text.size() + 1);
-  return static_cast<SNMPAPI_STATUS>(text.size() + 1);
+  if (len + 1 > size) return Fail(0, SNMPAPI_OUTPUT_TRUNCATED);
+  std::memcpy(string, text, len + 1);
+  return static_cast<SNMPAPI_STATUS>(len + 1);
 }
 
 SNMPAPI_STATUS SnmpFreeDescriptor(smiUINT32 syntax, smiLPOPAQUE descriptor) {
@@ -676,7 +762,7 @@ HSNMP_VBL SnmpCreateVbl(HSNMP_SESSION session, smiLPCOID name, smiLPCVALUE value
     Fail(0, SNMPAPI_SESSION_INVALID);
     return nullptr;
   }
-  VblObject v{K(session), {}};
+  std::vector<Binding> bindings;
   if (name) {
     Binding b;
     if (!OidFromSmi(*name, &b.name) || b.name.empty()) {
@@ -687,36 +773,34 @@ HSNMP_VBL SnmpCreateVbl(HSNMP_SESSION session, smiLPCOID name, smiLPCVALUE value
       Fail(K(session), SNMPAPI_SYNTAX_INVALID);
       return nullptr;
     }
-    v.bindings.push_back(std::move(b));
+    bindings.push_back(std::move(b));
   }
-  Key k = NewHandle();
-  L().vbls[k] = std::move(v);
-  return H_<HSNMP_VBL>(k);
+  return H_<HSNMP_VBL>(L().vbls.Add(NewHandle(), VblObject{K(session), Share(std::move(bindings))}));
 }
 
 SNMPAPI_STATUS SnmpCountVbl(HSNMP_VBL vbl) {
   if (!Started()) return 0;
-  auto it = L().vbls.find(K(vbl));
-  if (it == L().vbls.end()) {
+  const VblObject* v = L().vbls.Find(K(vbl));
+  if (!v) {
     Fail(0, SNMPAPI_VBL_INVALID);
     return 0;
   }
-  return static_cast<SNMPAPI_STATUS>(it->second.bindings.size());
+  return static_cast<SNMPAPI_STATUS>(v->bindings->size());
 }
 
 SNMPAPI_STATUS SnmpGetVb(HSNMP_VBL vbl, smiUINT32 index, smiLPOID name, smiLPVALUE value) {
   if (name) *name = smiOID{0, nullptr};
   if (value) std::memset(value, 0, sizeof *value);
   if (!Started()) return SNMPAPI_FAILURE;
-  auto it = L().vbls.find(K(vbl));
-  if (it == L().vbls.end()) return Fail(0, SNMPAPI_VBL_INVALID);
-  const auto& bindings = it->second.bindings;
-  if (index < 1 || index > bindings.size()) return Fail(it->second.session, SNMPAPI_INDEX_INVALID);
+  const VblObject* v = L().vbls.Find(K(vbl));
+  if (!v) return Fail(0, SNMPAPI_VBL_INVALID);
+  const auto& bindings = *v->bindings;
+  if (index < 1 || index > bindings.size()) return Fail(v->session, SNMPAPI_INDEX_INVALID);
   const Binding& b = bindings[index - 1];
-  if (name && !OidToSmi(b.name, name)) return Fail(it->second.session, SNMPAPI_ALLOC_ERROR);
+  if (name && !OidToSmi(b.name, name)) return Fail(v->session, SNMPAPI_ALLOC_ERROR);
   if (value && !ValueToSmi(b.value, value)) {
     if (name) SnmpFreeDescriptor(SNMP_SYNTAX_OID, reinterpret_cast<smiLPOPAQUE>(name));
-    return Fail(it->second.session, SNMPAPI_ALLOC_ERROR);
+    return Fail(v->session, SNMPAPI_ALLOC_ERROR);
   }
   return SNMPAPI_SUCCESS;
 }
@@ -724,7 +808,7 @@ SNMPAPI_STATUS SnmpGetVb(HSNMP_VBL vbl, smiUINT32 index, smiLPOID name, smiLPVAL
 SNMPAPI_STATUS SnmpFreeVbl(HSNMP_VBL vbl) {
   if (!vbl) return SNMPAPI_SUCCESS;
   if (!Started()) return SNMPAPI_FAILURE;
-  if (L().vbls.erase(K(vbl)) == 0) return Fail(0, SNMPAPI_VBL_INVALID);
+  if (!L().vbls.Erase(K(vbl))) return Fail(0, SNMPAPI_VBL_INVALID);
   return SNMPAPI_SUCCESS;
 }
 
@@ -739,39 +823,37 @@ HSNMP_PDU SnmpCreatePdu(HSNMP_SESSION session, smiINT PDU_type, smiINT32 request
     Fail(K(session), SNMPAPI_PDU_INVALID);
     return nullptr;
   }
-  PduObject p{K(session), {}};
-  p.pdu.type = PDU_type;
-  p.pdu.requestId = request_id;
-  p.pdu.errorStatus = error_status;
-  p.pdu.errorIndex = error_index;
+  PduObject p{K(session), Pdu{}};
+  p.type = PDU_type;
+  p.requestId = request_id;
+  p.errorStatus = error_status;
+  p.errorIndex = error_index;
   if (varbindlist) {
-    auto it = L().vbls.find(K(varbindlist));
-    if (it == L().vbls.end()) {
+    const VblObject* v = L().vbls.Find(K(varbindlist));
+    if (!v) {
       Fail(K(session), SNMPAPI_VBL_INVALID);
       return nullptr;
     }
-    p.pdu.bindings = it->second.bindings;  // the PDU keeps its own copy
+    p.bindings = v->bindings;  // unchanged by freeing the list
   }
-  Key k = NewHandle();
-  L().pdus[k] = std::move(p);
-  return H_<HSNMP_PDU>(k);
+  return H_<HSNMP_PDU>(L().pdus.Add(NewHandle(), std::move(p)));
 }
 
 SNMPAPI_STATUS SnmpGetPduData(HSNMP_PDU PDU, smiLPINT PDU_type, smiLPINT32 request_id, smiLPINT error_status,
                               smiLPINT error_index, LPHSNMP_VBL varbindlist) {
   if (varbindlist) *varbindlist = nullptr;
   if (!Started()) return SNMPAPI_FAILURE;
-  auto it = L().pdus.find(K(PDU));
-  if (it == L().pdus.end()) return Fail(0, SNMPAPI_PDU_INVALID);
-  const PduObject& p = it->second;
-  if (PDU_type) *PDU_type = p.pdu.type;
-  if (request_id) *request_id = p.pdu.requestId;
-  if (error_status) *error_status = p.pdu.errorStatus;
-  if (error_index) *error_index = p.pdu.errorIndex;
+  const PduObject* found = L().pdus.Find(K(PDU));
+  if (!found) return Fail(0, SNMPAPI_PDU_INVALID);
+  const PduObject& p = *found;
+  if (PDU_type) *PDU_type = p.type;
+  if (request_id) *request_id = p.requestId;
+  if (error_status) *error_status = p.errorStatus;
+  if (error_index) *error_index = p.errorIndex;
   if (varbindlist) {
-    Key k = NewHandle();
-    L().vbls[k] = VblObject{p.session, p.pdu.bindings};
-    *varbindlist = H_<HSNMP_VBL>(k);
+    // The PDU may move in its table when the list is added: copy what it gives first.
+    VblObject v{p.session, p.bindings};
+    *varbindlist = H_<HSNMP_VBL>(L().vbls.Add(NewHandle(), std::move(v)));
   }
   return SNMPAPI_SUCCESS;
 }
@@ -779,7 +861,7 @@ SNMPAPI_STATUS SnmpGetPduData(HSNMP_PDU PDU, smiLPINT PDU_type, smiLPINT32 reque
 SNMPAPI_STATUS SnmpFreePdu(HSNMP_PDU PDU) {
   if (!PDU) return SNMPAPI_SUCCESS;
   if (!Started()) return SNMPAPI_FAILURE;
-  if (L().pdus.erase(K(PDU)) == 0) return Fail(0, SNMPAPI_PDU_INVALID);
+  if (!L().pdus.Erase(K(PDU))) return Fail(0, SNMPAPI_PDU_INVALID);
   return SNMPAPI_SUCCESS;
 }
 
@@ -789,34 +871,33 @@ SNMPAPI_STATUS SnmpSendMsg(HSNMP_SESSION session, HSNMP_ENTITY srcEntity, HSNMP_
   Key sk = K(session);
   Session* s = FindSession(sk);
   if (!s) return Fail(0, SNMPAPI_SESSION_INVALID);
-  if (srcEntity && !L().entities.count(K(srcEntity))) return Fail(sk, SNMPAPI_ENTITY_INVALID);
-  auto dst = L().entities.find(K(dstEntity));
-  if (dst == L().entities.end()) return Fail(sk, SNMPAPI_ENTITY_INVALID);
-  auto ctx = L().contexts.find(K(context));
-  if (ctx == L().contexts.end()) return Fail(sk, SNMPAPI_CONTEXT_INVALID);
-  auto pdu = L().pdus.find(K(PDU));
-  if (pdu == L().pdus.end()) return Fail(sk, SNMPAPI_PDU_INVALID);
-  const Pdu& p = pdu->second.pdu;
+  if (srcEntity && !L().entities.Find(K(srcEntity))) return Fail(sk, SNMPAPI_ENTITY_INVALID);
+  const Entity* dst = L().entities.Find(K(dstEntity));
+  if (!dst) return Fail(sk, SNMPAPI_ENTITY_INVALID);
+  const Context* ctx = L().contexts.Find(K(context));
+  if (!ctx) return Fail(sk, SNMPAPI_CONTEXT_INVALID);
+  const PduObject* pdu = L().pdus.Find(K(PDU));
+  if (!pdu) return Fail(sk, SNMPAPI_PDU_INVALID);
+  const PduObject& p = *pdu;
   if (p.type != SNMP_PDU_GET && p.type != SNMP_PDU_GETNEXT && p.type != SNMP_PDU_SET)
     return Fail(sk, SNMPAPI_PDU_INVALID);
-  if (ctx->second.community.empty()) return Fail(sk, SNMPAPI_CONTEXT_INVALID);
+  if (ctx->community.empty()) return Fail(sk, SNMPAPI_CONTEXT_INVALID);
 
-  AgentLink* link = OpenLink(sk, *s, dst->second.addr, ctx->second.community);
+  AgentLink* link = OpenLink(sk, *s, dst->addr, ctx->community);
   if (!link) return Fail(sk, SNMPAPI_TL_RESOURCE_ERROR);
 
   // net-snmp gives the request its own id on the wire; the caller's id comes back
   // with the reply.
   netsnmp_pdu* np = snmp_pdu_create(p.type);
   if (!np) return Fail(sk, SNMPAPI_ALLOC_ERROR);
-  if (!AddBindings(p.bindings, np)) {
+  if (!AddBindings(*p.bindings, np)) {
     snmp_free_pdu(np);
     return Fail(sk, SNMPAPI_SYNTAX_INVALID);
   }
-  Key requestKey = ++L().nextRequest;
-  L().pending[requestKey] = PendingRequest{sk, link, p.requestId};
+  const Key requestKey = L().pending.Add(NewHandle(), PendingRequest{sk, link, p.requestId});
   if (snmp_sess_async_send(link->sessp, np, ResponseCallback, reinterpret_cast<void*>(requestKey)) == 0) {
     snmp_free_pdu(np);
-    L().pending.erase(requestKey);
+    L().pending.Erase(requestKey);
     return Fail(sk, SNMPAPI_TL_UNDELIVERABLE);
   }
   Reschedule(link, true);
@@ -836,25 +917,9 @@ SNMPAPI_STATUS SnmpRecvMsg(HSNMP_SESSION session, LPHSNMP_ENTITY srcEntity, LPHS
   if (s->queue.empty()) return Fail(sk, SNMPAPI_NOOP);
   Message m = std::move(s->queue.front());
   s->queue.pop_front();
-  if (srcEntity) {
-    Key k = NewHandle();
-    L().entities[k] = Entity{sk, m.src};
-    *srcEntity = H_<HSNMP_ENTITY>(k);
-  }
-  if (dstEntity) {
-    Key k = NewHandle();
-    L().entities[k] = Entity{sk, m.dst};
-    *dstEntity = H_<HSNMP_ENTITY>(k);
-  }
-  if (context) {
-    Key k = NewHandle();
-    L().contexts[k] = Context{sk, m.community};
-    *context = H_<HSNMP_CONTEXT>(k);
-  }
-  if (PDU) {
-    Key k = NewHandle();
-    L().pdus[k] = PduObject{sk, std::move(m.pdu)};
-    *PDU = H_<HSNMP_PDU>(k);
-  }
+  if (srcEntity) *srcEntity = H_<HSNMP_ENTITY>(L().entities.Add(NewHandle(), Entity{sk, m.src}));
+  if (dstEntity) *dstEntity = H_<HSNMP_ENTITY>(L().entities.Add(NewHandle(), Entity{sk, m.dst}));
+  if (context) *context = H_<HSNMP_CONTEXT>(L().contexts.Add(NewHandle(), Context{sk, std::move(m.community)}));
+  if (PDU) *PDU = H_<HSNMP_PDU>(L().pdus.Add(NewHandle(), PduObject{sk, std::move(m.pdu)}));
   return SNMPAPI_SUCCESS;
 }

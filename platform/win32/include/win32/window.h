@@ -34,6 +34,17 @@ BOOL PostMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 // handler and has nothing left to do in it: the window gets its message
 // without waiting for another turn of the loop.
 void DeliverPostedMessages();
+// While one is alive, posting does not wake the event loop; when the outermost
+// ends, it delivers what is queued as DeliverPostedMessages does. For a layer
+// that posts from its own event handler: the window gets its message in the
+// same turn, and the loop is spared a wake-up for each message.
+class DeferredPostedMessages {
+ public:
+  DeferredPostedMessages();
+  ~DeferredPostedMessages();
+  DeferredPostedMessages(const DeferredPostedMessages&) = delete;
+  DeferredPostedMessages& operator=(const DeferredPostedMessages&) = delete;
+};
 LRESULT SendMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 
 using TIMERPROC = void (*)(HWND, UINT, UINT_PTR, DWORD);
