@@ -7,6 +7,7 @@
 
 #include "alerts/alert_dispatch.h"
 #include "alerts_fixture.h"
+#include "console_kit.h"
 #include <QTimer>
 
 #include "monitor/health_alert.h"
@@ -24,28 +25,11 @@ namespace {
 const char* const kSensorOid = "1.3.6.1.4.1.1597.1.2.1.1.21.0";
 
 std::vector<SnmpRecord> Rv3100Data(const std::string& sensorValue) {
-  std::vector<SnmpRecord> records;
-  std::ifstream in(std::string(ORLIX_MODELS_DATA_DIR) + "/rv3100.snmprec");
-  std::string line;
-  while (std::getline(in, line)) {
-    std::istringstream fields(line);
-    SnmpRecord r;
-    if (!std::getline(fields, r.oid, '|') || !std::getline(fields, r.type, '|') || !std::getline(fields, r.value))
-      continue;
-    if (r.oid == kSensorOid) r.value = sensorValue;
-    records.push_back(r);
-  }
-  return records;
+  return consolekit::Rv3100Data(kSensorOid, sensorValue);
 }
 
 class AlertEndToEnd : public AlertsTest {
  protected:
-  CServerDoc* OpenWindow(COrlixApp& app) {
-    CServerProperties server("Alpha", SERVER_TYPE_RV3100, "127.0.0.1", "public");
-    app.OpenServer(server);
-    POSITION pos = app.m_pRV3100Template ? app.m_pRV3100Template->GetFirstDocPosition() : nullptr;
-    return pos ? dynamic_cast<CServerDoc*>(app.m_pRV3100Template->GetNextDoc(pos)) : nullptr;
-  }
   SnmpSimAgent m_agent;
   std::uint16_t m_port = 0;
 };
@@ -67,7 +51,7 @@ TEST_F(AlertEndToEnd, VariableTurningBadReachesTheScheduledActiveModuleOnce) {
 
   COrlixApp& app = StartConsole();
   ASSERT_TRUE(Page() && Page()->m_bSoundAvailable && Page()->m_bDdeAvailable);
-  CServerDoc* doc = OpenWindow(app);
+  CServerDoc* doc = consolekit::OpenRv3100Window(app);
   ASSERT_NE(doc, nullptr);
   CSnmpVariable* sensor = doc->LookupVariable(kSensorOid);
   ASSERT_NE(sensor, nullptr);
@@ -122,7 +106,7 @@ TEST_F(AlertEndToEnd, ServerWindowClosedDuringASlowModuleCallClosesAfterIt) {
 
   COrlixApp& app = StartConsole();
   ASSERT_TRUE(Page() && Page()->m_bDdeAvailable);
-  CServerDoc* doc = OpenWindow(app);
+  CServerDoc* doc = consolekit::OpenRv3100Window(app);
   ASSERT_NE(doc, nullptr);
   POSITION pos = doc->GetFirstViewPosition();
   CView* view = pos ? doc->GetNextView(pos) : nullptr;

@@ -19,6 +19,7 @@
 
 #include "alerts/alert_dispatch.h"
 #include "alerts/trap_module_driver.h"
+#include "console_kit.h"
 #include "console_wiring.h"
 #include "registry/registry.h"
 #include "resource.h"
@@ -129,25 +130,9 @@ void AlertsTest::SetSlow(const std::string& kind, int ms) {
   WriteListFile(m_log + ".slow", kind, kind + " " + std::to_string(ms), ms > 0);
 }
 
-COrlixApp& AlertsTest::StartConsole() {
-  m_app = std::make_unique<COrlixApp>();
-  AfxSetCommandLine(m_app.get(), "");
-  m_started = m_app->InitInstance() != FALSE;
-  EXPECT_TRUE(m_started);
-  return *m_app;
-}
+COrlixApp& AlertsTest::StartConsole() { return consolekit::StartConsole(m_app, m_started); }
 
-void AlertsTest::StopConsole() {
-  if (!m_app) return;
-  if (m_started) {
-    if (m_app->m_pMainWnd) m_app->m_pMainWnd->DestroyWindow();
-    m_app->m_pMainWnd = nullptr;
-    m_app->ExitInstance();
-  }
-  m_app.reset();
-  m_started = false;
-  AfxPumpMessages();
-}
+void AlertsTest::StopConsole() { consolekit::StopConsole(m_app, m_started); }
 
 std::vector<ModuleCall> AlertsTest::Calls() const {
   std::vector<ModuleCall> calls;

@@ -28,6 +28,7 @@
 #include "alerts/resource_alerts.h"
 #include "alerts/trap_module_driver.h"
 #include "app.h"
+#include "../alerts/console_kit.h"
 #include "console_wiring.h"
 #include "framework/framework.h"
 #include "framework/oleauto.h"
@@ -145,24 +146,8 @@ class SondrelConsoleTest : public ::testing::Test {
       }
     ASSERT_TRUE(holder.SaveTimetable(holder.m_cells));
   }
-  COrlixApp& StartConsole() {
-    m_app = std::make_unique<COrlixApp>();
-    AfxSetCommandLine(m_app.get(), "");
-    m_started = m_app->InitInstance() != FALSE;
-    EXPECT_TRUE(m_started);
-    return *m_app;
-  }
-  void StopConsole() {
-    if (!m_app) return;
-    if (m_started) {
-      if (m_app->m_pMainWnd) m_app->m_pMainWnd->DestroyWindow();
-      m_app->m_pMainWnd = nullptr;
-      m_app->ExitInstance();
-    }
-    m_app.reset();
-    m_started = false;
-    AfxPumpMessages();
-  }
+  COrlixApp& StartConsole() { return consolekit::StartConsole(m_app, m_started); }
+  void StopConsole() { consolekit::StopConsole(m_app, m_started); }
   CHealthAlertConfigDlg* Page() const { return m_app ? m_app->m_pHealthAlertPage : nullptr; }
 
   // Tools > Options from the menu bar, on the Health Alerts tab, with the Sound row chosen.
@@ -299,18 +284,7 @@ namespace {
 const char* const kLockOid = "1.3.6.1.4.1.1098.104.3.4.0";
 
 std::vector<SnmpRecord> Rv3100Data(const std::string& lockValue) {
-  std::vector<SnmpRecord> records;
-  std::ifstream in(std::string(ORLIX_MODELS_DATA_DIR) + "/rv3100.snmprec");
-  std::string line;
-  while (std::getline(in, line)) {
-    std::istringstream fields(line);
-    SnmpRecord r;
-    if (!std::getline(fields, r.oid, '|') || !std::getline(fields, r.type, '|') || !std::getline(fields, r.value))
-      continue;
-    if (r.oid == kLockOid) r.value = lockValue;
-    records.push_back(r);
-  }
-  return records;
+  return consolekit::Rv3100Data(kLockOid, lockValue);
 }
 }  // namespace
 
@@ -329,10 +303,7 @@ TEST_F(SondrelConsoleTest, AlertFromAnAgentPlaysOnceWithinTheInterval) {
 
   COrlixApp& app = StartConsole();
   ASSERT_TRUE(Page() && Page()->m_bSoundAvailable);
-  CServerProperties server("Alpha", SERVER_TYPE_RV3100, "127.0.0.1", "public");
-  app.OpenServer(server);
-  POSITION pos = app.m_pRV3100Template ? app.m_pRV3100Template->GetFirstDocPosition() : nullptr;
-  auto* doc = pos ? dynamic_cast<CServerDoc*>(app.m_pRV3100Template->GetNextDoc(pos)) : nullptr;
+  CServerDoc* doc = consolekit::OpenRv3100Window(app);
   ASSERT_NE(doc, nullptr);
   CSnmpVariable* lock = doc->LookupVariable(kLockOid);
   ASSERT_NE(lock, nullptr);
