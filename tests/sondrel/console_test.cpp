@@ -40,6 +40,7 @@
 #include "resource.h"
 #include "server_properties.h"
 #include "shell_wiring.h"
+#include "sound_settings.h"
 #include "sound_testkit.h"
 #include "testkit/snmp.h"
 
@@ -49,7 +50,7 @@ using namespace orlix::testkit;
 
 namespace {
 
-constexpr const char* kSettings = "Software\\Velkora\\Orlix\\TrapTargetModules\\Sound";
+using sondreltest::kSettings;
 
 // Ids the module's own resources use, given other meanings by the program: a
 // lookup from the module's code must never land on these.
@@ -129,12 +130,7 @@ class SondrelConsoleTest : public ::testing::Test {
     orlix::RegistryReset();  // read the tool's writes afresh
   }
   void Settings(const std::string& filename, DWORD interval) {
-    HKEY k = nullptr;
-    ASSERT_EQ(RegCreateKeyA(HKEY_CURRENT_USER, kSettings, &k), ERROR_SUCCESS);
-    RegSetValueExA(k, "Filename", 0, REG_SZ, reinterpret_cast<const BYTE*>(filename.c_str()),
-                   static_cast<DWORD>(filename.size() + 1));
-    RegSetValueExA(k, "WavTimePeriod", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&interval), 4);
-    RegCloseKey(k);
+    sondreltest::WriteSettings(filename, interval);
   }
   // Every hour of the week set for the sound module.
   static void ScheduleAlways() {
