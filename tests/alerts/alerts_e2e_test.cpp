@@ -37,11 +37,7 @@ class AlertEndToEnd : public AlertsTest {
 }  // namespace
 
 TEST_F(AlertEndToEnd, VariableTurningBadReachesTheScheduledActiveModuleOnce) {
-  m_port = PickFreeUdpPort({"127.0.0.1"});
-  ASSERT_NE(m_port, 0);
-  ASSERT_TRUE(m_agent.Start("127.0.0.1", m_port, {{"public", Rv3100Data("5")}})) << m_agent.error();
-  setenv("ORLIX_SNMP_AGENT_PORT", std::to_string(m_port).c_str(), 1);
-  setenv("ORLIX_SNMP_TIMEOUT", "1000", 1);
+  ASSERT_NO_FATAL_FAILURE(consolekit::StartAgent(m_agent, m_port, Rv3100Data("5")));
 
   RegisterModule("VelkoraOrlix.Sondrel.1", "sound", ModuleServer::InProcess);
   RegisterModule("VelkoraOrlix.Pashel.1", "dde", ModuleServer::LocalServer);
@@ -94,11 +90,7 @@ TEST_F(AlertEndToEnd, VariableTurningBadReachesTheScheduledActiveModuleOnce) {
 // A module that takes its time keeps the console's loop running; a close of the
 // server window that raised the alert waits until the call has returned.
 TEST_F(AlertEndToEnd, ServerWindowClosedDuringASlowModuleCallClosesAfterIt) {
-  m_port = PickFreeUdpPort({"127.0.0.1"});
-  ASSERT_NE(m_port, 0);
-  ASSERT_TRUE(m_agent.Start("127.0.0.1", m_port, {{"public", Rv3100Data("1")}})) << m_agent.error();
-  setenv("ORLIX_SNMP_AGENT_PORT", std::to_string(m_port).c_str(), 1);
-  setenv("ORLIX_SNMP_TIMEOUT", "1000", 1);
+  ASSERT_NO_FATAL_FAILURE(consolekit::StartAgent(m_agent, m_port, Rv3100Data("1")));
   RegisterModule("VelkoraOrlix.Pashel.1", "dde", ModuleServer::LocalServer);
   StoreTimetable(MODULE_KIND_DDE, {{0, 9}});
   orlix::alerts::SetAlertClock([] { return MondayAt(9, 30); });

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <cstdlib>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -55,6 +57,17 @@ inline std::vector<orlix::testkit::SnmpRecord> Rv3100Data(const char* oid, const
     records.push_back(r);
   }
   return records;
+}
+
+// Starts an agent on a free loopback port with these records and points the
+// console's polls at it.
+inline void StartAgent(orlix::testkit::SnmpSimAgent& agent, std::uint16_t& port,
+                       const std::vector<orlix::testkit::SnmpRecord>& records) {
+  port = orlix::testkit::PickFreeUdpPort({"127.0.0.1"});
+  ASSERT_NE(port, 0);
+  ASSERT_TRUE(agent.Start("127.0.0.1", port, {{"public", records}})) << agent.error();
+  setenv("ORLIX_SNMP_AGENT_PORT", std::to_string(port).c_str(), 1);
+  setenv("ORLIX_SNMP_TIMEOUT", "1000", 1);
 }
 
 // Opens an RV3100 window on the loopback agent, as the server list does.

@@ -80,11 +80,7 @@ TEST_F(RelayEndToEnd, AlertReachesTheDdePartnerOnceAndAgainAfterItCameBack) {
   QByteArray out;
   ASSERT_EQ(ddetest::RunToEnd(QStringLiteral(ORLIX_PASHEL), {"REGISTER"}, &out), 0) << out.constData();
 
-  m_port = PickFreeUdpPort({"127.0.0.1"});
-  ASSERT_NE(m_port, 0);
-  ASSERT_TRUE(m_agent.Start("127.0.0.1", m_port, {{"public", Rv3100Data("5")}})) << m_agent.error();
-  setenv("ORLIX_SNMP_AGENT_PORT", std::to_string(m_port).c_str(), 1);
-  setenv("ORLIX_SNMP_TIMEOUT", "1000", 1);
+  ASSERT_NO_FATAL_FAILURE(consolekit::StartAgent(m_agent, m_port, Rv3100Data("5")));
 
   auto peer = std::make_unique<ddetest::Peer>(QStringList{"--service", "Watcher", "--topic", "Alerts"});
   ASSERT_TRUE(peer->ready());

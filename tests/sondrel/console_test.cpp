@@ -287,12 +287,9 @@ std::vector<SnmpRecord> Rv3100Data(const std::string& lockValue) {
 // A variable of a real agent going from OK to warning plays the sound once; a
 // second alert inside the interval plays nothing.
 TEST_F(SondrelConsoleTest, AlertFromAnAgentPlaysOnceWithinTheInterval) {
-  const std::uint16_t port = PickFreeUdpPort({"127.0.0.1"});
-  ASSERT_NE(port, 0);
+  std::uint16_t port = 0;
   SnmpSimAgent agent;
-  ASSERT_TRUE(agent.Start("127.0.0.1", port, {{"public", Rv3100Data("0")}})) << agent.error();
-  setenv("ORLIX_SNMP_AGENT_PORT", std::to_string(port).c_str(), 1);
-  setenv("ORLIX_SNMP_TIMEOUT", "1000", 1);
+  ASSERT_NO_FATAL_FAILURE(consolekit::StartAgent(agent, port, Rv3100Data("0")));
   RegisterModule();
   Settings(m_wav, 25);
   ScheduleAlways();
