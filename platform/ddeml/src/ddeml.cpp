@@ -861,14 +861,23 @@ HDDEDATA DdeNameService(DWORD idInst, HSZ hsz1, HSZ hsz2, UINT afCmd) {
   return nullptr;
 }
 
+namespace {
+// The texts of a connect's service and topic; a null handle is a wildcard and
+// stays empty. False, with the error set, when a handle is not a string.
+bool ConnectNames(Instance* inst, HSZ hszService, HSZ hszTopic, QByteArray* service, QByteArray* topic) {
+  if ((hszService && !AtomText(hszService, service)) || (hszTopic && !AtomText(hszTopic, topic))) {
+    inst->lastError = DMLERR_INVALIDPARAMETER;
+    return false;
+  }
+  return true;
+}
+}  // namespace
+
 HCONV DdeConnect(DWORD idInst, HSZ hszService, HSZ hszTopic, PCONVCONTEXT pCC) {
   Instance* inst = FindInstance(idInst);
   if (!inst) return nullptr;
   QByteArray service, topic;
-  if ((hszService && !AtomText(hszService, &service)) || (hszTopic && !AtomText(hszTopic, &topic))) {
-    inst->lastError = DMLERR_INVALIDPARAMETER;
-    return nullptr;
-  }
+  if (!ConnectNames(inst, hszService, hszTopic, &service, &topic)) return nullptr;
   HCONV h = nullptr;
   if (hszService && hszTopic) {
     h = ConnectOne(inst, service, topic, false);
@@ -886,10 +895,7 @@ HCONVLIST DdeConnectList(DWORD idInst, HSZ hszService, HSZ hszTopic, HCONVLIST h
   Instance* inst = FindInstance(idInst);
   if (!inst) return nullptr;
   QByteArray service, topic;
-  if ((hszService && !AtomText(hszService, &service)) || (hszTopic && !AtomText(hszTopic, &topic))) {
-    inst->lastError = DMLERR_INVALIDPARAMETER;
-    return nullptr;
-  }
+  if (!ConnectNames(inst, hszService, hszTopic, &service, &topic)) return nullptr;
   std::uintptr_t listId = hConvList ? NumberFromHandle(hConvList) : 0;
   if (listId && !g_lists.count(listId)) {
     inst->lastError = DMLERR_INVALIDPARAMETER;
