@@ -232,15 +232,8 @@ void DragMouse(QWidget* window, QPoint from, QPoint to, bool escapeBeforeRelease
 }
 
 void RunOptionsFromMenu(COrlixApp& app, const std::function<void(CPropertySheet&)>& body) {
-  auto* frame = dynamic_cast<CFrameWnd*>(app.m_pMainWnd);
-  ASSERT_NE(frame, nullptr);
-  QAction* options = nullptr;
-  for (QAction* top : frame->GetMainWindow()->menuBar()->actions()) {
-    if (!top->menu()) continue;
-    emit top->menu()->aboutToShow();
-    for (QAction* a : top->menu()->actions())
-      if (a->data().toUInt() == ID_TOOLS_OPTIONS) options = a;
-  }
+  ASSERT_NE(app.m_pMainWnd, nullptr);
+  QAction* options = consolekit::MenuCommand(app, ID_TOOLS_OPTIONS);
   ASSERT_NE(options, nullptr);
   ASSERT_TRUE(options->isEnabled());
   orlix::testhook::QueueModal([&](CWnd& modal) { body(dynamic_cast<CPropertySheet&>(modal)); });

@@ -6,6 +6,11 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <QAction>
+#include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
+
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -41,6 +46,21 @@ inline void StopConsole(std::unique_ptr<COrlixApp>& app, bool& started) {
   app.reset();
   started = false;
   AfxPumpMessages();
+}
+
+// The menu bar's action for a command, found as a user finds it: every menu
+// is opened in turn, so its update-UI runs. Null when no menu holds it.
+inline QAction* MenuCommand(COrlixApp& app, UINT id) {
+  auto* frame = dynamic_cast<CFrameWnd*>(app.m_pMainWnd);
+  if (!frame) return nullptr;
+  QAction* found = nullptr;
+  for (QAction* top : frame->GetMainWindow()->menuBar()->actions()) {
+    if (!top->menu()) continue;
+    emit top->menu()->aboutToShow();
+    for (QAction* a : top->menu()->actions())
+      if (a->data().toUInt() == id) found = a;
+  }
+  return found;
 }
 
 // The RV3100 data set of the model tests, with one variable's value replaced.

@@ -148,15 +148,8 @@ class SondrelConsoleTest : public ::testing::Test {
 
   // Tools > Options from the menu bar, on the Health Alerts tab, with the Sound row chosen.
   void OnSoundRow(const std::function<void(CHealthAlertConfigDlg&)>& body) {
-    auto* frame = dynamic_cast<CFrameWnd*>(m_app->m_pMainWnd);
-    ASSERT_NE(frame, nullptr);
-    QAction* options = nullptr;
-    for (QAction* top : frame->GetMainWindow()->menuBar()->actions()) {
-      if (!top->menu()) continue;
-      emit top->menu()->aboutToShow();
-      for (QAction* a : top->menu()->actions())
-        if (a->data().toUInt() == ID_TOOLS_OPTIONS) options = a;
-    }
+    ASSERT_NE(m_app->m_pMainWnd, nullptr);
+    QAction* options = consolekit::MenuCommand(*m_app, ID_TOOLS_OPTIONS);
     ASSERT_NE(options, nullptr);
     bool ran = false;
     th::QueueModal([&](CWnd& modal) {
