@@ -7,6 +7,7 @@
 
 #include "alerts/alert_dispatch.h"
 #include "alerts_fixture.h"
+#include "console_kit.h"
 #include <QTimer>
 
 #include "monitor/health_alert.h"
@@ -24,28 +25,11 @@ namespace {
 const char* const kSensorOid = "1.3.6.1.4.1.1597.1.2.1.1.21.0";
 
 std::vector<SnmpRecord> Rv3100Data(const std::string& sensorValue) {
-  std::vector<SnmpRecord> records;
-  std::ifstream in(std::string(ORLIX_MODELS_DATA_DIR) + "/rv3100.snmprec");
-  std::string line;
-  while (std::getline(in, line)) {
-    std::istringstream fields(line);
-    SnmpRecord r;
-    if (!std::getline(fields, r.oid, '|') || !std::getline(fields, r.type, '|') || !std::getline(fields, r.value))
-      continue;
-    if (r.oid == kSensorOid) r.value = sensorValue;
-    records.push_back(r);
-  }
-  return records;
+  return consolekit::Rv3100Data(kSensorOid, sensorValue);
 }
 
 class AlertEndToEnd : public AlertsTest {
  protected:
-  CServerDoc* OpenWindow(COrlixApp& app) {
-    CServerProperties server("Alpha", SERVER_TYPE_RV3100, "127.0.0.1", "public");
-    app.OpenServer(server);
-    POSITION pos = app.m_pRV3100Template ? app.m_pRV3100Template->GetFirstDocPosition() : nullptr;
-    return pos ? dynamic_cast<CServerDoc*>(app.m_pRV3100Template->GetNextDoc(pos)) : nullptr;
-  }
   SnmpSimAgent m_agent;
   std::uint16_t m_port = 0;
 };
@@ -53,11 +37,7 @@ class AlertEndToEnd : public AlertsTest {
 }  // namespace
 
 TEST_F(AlertEndToEnd, VariableTurningBadReachesTheScheduledActiveModuleOnce) {
-  m_port = PickFreeUdpPort({"127.0.0.1"});
-  ASSERT_NE(m_port, 0);
-  ASSERT_TRUE(m_agent.Start("127.0.0.1", m_port, {{"public", Rv3100Data("5")}})) << m_agent.error();
-  setenv("ORLIX_SNMP_AGENT_PORT", std::to_string(m_port).c_str(), 1);
-  setenv("ORLIX_SNMP_TIMEOUT", "1000", 1);
+  ASSERT_NO_FATAL_FAILURE(consolekit::StartAgent(m_agent, m_port, Rv3100Data("5")));
 
   RegisterModule("VelkoraOrlix.Sondrel.1", "sound", ModuleServer::InProcess);
   RegisterModule("VelkoraOrlix.Pashel.1", "dde", ModuleServer::LocalServer);
@@ -67,7 +47,7 @@ TEST_F(AlertEndToEnd, VariableTurningBadReachesTheScheduledActiveModuleOnce) {
 
   COrlixApp& app = StartConsole();
   ASSERT_TRUE(Page() && Page()->m_bSoundAvailable && Page()->m_bDdeAvailable);
-  CServerDoc* doc = OpenWindow(app);
+  CServerDoc* doc = consolekit::OpenRv3100Window(app);
   ASSERT_NE(doc, nullptr);
   CSnmpVariable* sensor = doc->LookupVariable(kSensorOid);
   ASSERT_NE(sensor, nullptr);
@@ -110,11 +90,7 @@ TEST_F(AlertEndToEnd, VariableTurningBadReachesTheScheduledActiveModuleOnce) {
 // A module that takes its time keeps the console's loop running; a close of the
 // server window that raised the alert waits until the call has returned.
 TEST_F(AlertEndToEnd, ServerWindowClosedDuringASlowModuleCallClosesAfterIt) {
-  m_port = PickFreeUdpPort({"127.0.0.1"});
-  ASSERT_NE(m_port, 0);
-  ASSERT_TRUE(m_agent.Start("127.0.0.1", m_port, {{"public", Rv3100Data("1")}})) << m_agent.error();
-  setenv("ORLIX_SNMP_AGENT_PORT", std::to_string(m_port).c_str(), 1);
-  setenv("ORLIX_SNMP_TIMEOUT", "1000", 1);
+  ASSERT_NO_FATAL_FAILURE(consolekit::StartAgent(m_agent, m_port, Rv3100Data("1")));
   RegisterModule("VelkoraOrlix.Pashel.1", "dde", ModuleServer::LocalServer);
   StoreTimetable(MODULE_KIND_DDE, {{0, 9}});
   orlix::alerts::SetAlertClock([] { return MondayAt(9, 30); });
@@ -122,7 +98,7 @@ TEST_F(AlertEndToEnd, ServerWindowClosedDuringASlowModuleCallClosesAfterIt) {
 
   COrlixApp& app = StartConsole();
   ASSERT_TRUE(Page() && Page()->m_bDdeAvailable);
-  CServerDoc* doc = OpenWindow(app);
+  CServerDoc* doc = consolekit::OpenRv3100Window(app);
   ASSERT_NE(doc, nullptr);
   POSITION pos = doc->GetFirstViewPosition();
   CView* view = pos ? doc->GetNextView(pos) : nullptr;

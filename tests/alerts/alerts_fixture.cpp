@@ -19,6 +19,7 @@
 
 #include "alerts/alert_dispatch.h"
 #include "alerts/trap_module_driver.h"
+#include "console_kit.h"
 #include "console_wiring.h"
 #include "registry/registry.h"
 #include "resource.h"
@@ -129,25 +130,9 @@ void AlertsTest::SetSlow(const std::string& kind, int ms) {
   WriteListFile(m_log + ".slow", kind, kind + " " + std::to_string(ms), ms > 0);
 }
 
-COrlixApp& AlertsTest::StartConsole() {
-  m_app = std::make_unique<COrlixApp>();
-  AfxSetCommandLine(m_app.get(), "");
-  m_started = m_app->InitInstance() != FALSE;
-  EXPECT_TRUE(m_started);
-  return *m_app;
-}
+COrlixApp& AlertsTest::StartConsole() { return consolekit::StartConsole(m_app, m_started); }
 
-void AlertsTest::StopConsole() {
-  if (!m_app) return;
-  if (m_started) {
-    if (m_app->m_pMainWnd) m_app->m_pMainWnd->DestroyWindow();
-    m_app->m_pMainWnd = nullptr;
-    m_app->ExitInstance();
-  }
-  m_app.reset();
-  m_started = false;
-  AfxPumpMessages();
-}
+void AlertsTest::StopConsole() { consolekit::StopConsole(m_app, m_started); }
 
 std::vector<ModuleCall> AlertsTest::Calls() const {
   std::vector<ModuleCall> calls;
@@ -247,15 +232,8 @@ void DragMouse(QWidget* window, QPoint from, QPoint to, bool escapeBeforeRelease
 }
 
 void RunOptionsFromMenu(COrlixApp& app, const std::function<void(CPropertySheet&)>& body) {
-  auto* frame = dynamic_cast<CFrameWnd*>(app.m_pMainWnd);
-  ASSERT_NE(frame, nullptr);
-  QAction* options = nullptr;
-  for (QAction* top : frame->GetMainWindow()->menuBar()->actions()) {
-    if (!top->menu()) continue;
-    emit top->menu()->aboutToShow();
-    for (QAction* a : top->menu()->actions())
-      if (a->data().toUInt() == ID_TOOLS_OPTIONS) options = a;
-  }
+  ASSERT_NE(app.m_pMainWnd, nullptr);
+  QAction* options = consolekit::MenuCommand(app, ID_TOOLS_OPTIONS);
   ASSERT_NE(options, nullptr);
   ASSERT_TRUE(options->isEnabled());
   orlix::testhook::QueueModal([&](CWnd& modal) { body(dynamic_cast<CPropertySheet&>(modal)); });

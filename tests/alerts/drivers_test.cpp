@@ -17,7 +17,17 @@
 
 namespace {
 
-class DriversTest : public AlertsTest {};
+class DriversTest : public AlertsTest {
+ protected:
+  // The DDE module as a program of its own and the sound module in-process,
+  // both scheduled for Monday 9:00.
+  void RegisterDdeAndSound() {
+    RegisterModule("VelkoraOrlix.Pashel.1", "dde", ModuleServer::LocalServer);
+    RegisterModule("VelkoraOrlix.Sondrel.1", "sound", ModuleServer::InProcess);
+    StoreTimetable(MODULE_KIND_DDE, {{0, 9}});
+    StoreTimetable(MODULE_KIND_SOUND, {{0, 9}});
+  }
+};
 
 const char* const kScreenNt4 = "VelkoraOrlix.Tevrin.1";
 const char* const kScreenNt351 = "VelkoraOrlix.TevrinNT351.1";
@@ -185,10 +195,7 @@ TEST_F(DriversTest, LocalServerModuleRunsAsOneProcessForTheConsolesRun) {
 }
 
 TEST_F(DriversTest, KilledModuleFailsAndTheOthersAreStillAlerted) {
-  RegisterModule("VelkoraOrlix.Pashel.1", "dde", ModuleServer::LocalServer);
-  RegisterModule("VelkoraOrlix.Sondrel.1", "sound", ModuleServer::InProcess);
-  StoreTimetable(MODULE_KIND_DDE, {{0, 9}});
-  StoreTimetable(MODULE_KIND_SOUND, {{0, 9}});
+  RegisterDdeAndSound();
   COrlixApp& app = StartConsole();
   CHealthAlertConfigDlg* page = app.m_pHealthAlertPage;
   ASSERT_TRUE(page && page->m_bDdeAvailable && page->m_bSoundAvailable);
@@ -218,10 +225,7 @@ TEST_F(DriversTest, KilledModuleFailsAndTheOthersAreStillAlerted) {
 
 TEST_F(DriversTest, StoppedModuleIsGivenUpAfterTheTimeOut) {
   setenv("ORLIX_COM_TIMEOUT", "1500", 1);
-  RegisterModule("VelkoraOrlix.Pashel.1", "dde", ModuleServer::LocalServer);
-  RegisterModule("VelkoraOrlix.Sondrel.1", "sound", ModuleServer::InProcess);
-  StoreTimetable(MODULE_KIND_DDE, {{0, 9}});
-  StoreTimetable(MODULE_KIND_SOUND, {{0, 9}});
+  RegisterDdeAndSound();
   COrlixApp& app = StartConsole();
   CHealthAlertConfigDlg* page = app.m_pHealthAlertPage;
   ASSERT_TRUE(page && page->m_bDdeAvailable);

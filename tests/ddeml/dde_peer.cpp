@@ -23,6 +23,7 @@
 #include <csignal>
 #include <unistd.h>
 
+#include "dde_data.h"
 #include "ddeml/ddeml.h"
 
 namespace {
@@ -48,19 +49,8 @@ void Record(const QByteArray& line) {
   }
 }
 
-QByteArray Text(HSZ h) {
-  char buf[300] = {};
-  DdeQueryStringA(g_inst, h, buf, sizeof buf, CP_WINANSI);
-  return buf;
-}
-
-QByteArray Bytes(HDDEDATA h) {
-  DWORD n = 0;
-  LPBYTE p = DdeAccessData(h, &n);
-  QByteArray b(reinterpret_cast<const char*>(p), static_cast<qsizetype>(n));
-  DdeUnaccessData(h);
-  return b;
-}
+QByteArray Text(HSZ h) { return ddetest::HandleText(g_inst, h); }
+QByteArray Bytes(HDDEDATA h) { return ddetest::DataBytes(h); }
 
 bool OurTopic(HSZ topic) {
   QByteArray t = Lower(Text(topic));

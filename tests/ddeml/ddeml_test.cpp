@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "dde_testkit.h"
+#include "dde_data.h"
 #include "ddeml/ddeml.h"
 
 using ddetest::Peer;
@@ -22,19 +23,8 @@ std::vector<Event> g_events;
 DWORD g_inst = 0;
 bool g_acceptConnect = true;
 
-QByteArray Text(HSZ h) {
-  char buf[300] = {};
-  DdeQueryStringA(g_inst, h, buf, sizeof buf, CP_WINANSI);
-  return buf;
-}
-
-QByteArray Bytes(HDDEDATA h) {
-  DWORD n = 0;
-  LPBYTE p = DdeAccessData(h, &n);
-  QByteArray b(reinterpret_cast<const char*>(p), static_cast<qsizetype>(n));
-  DdeUnaccessData(h);
-  return b;
-}
+QByteArray Text(HSZ h) { return ddetest::HandleText(g_inst, h); }
+QByteArray Bytes(HDDEDATA h) { return ddetest::DataBytes(h); }
 
 HDDEDATA TestCallback(UINT type, UINT, HCONV, HSZ h1, HSZ h2, HDDEDATA data, ULONG_PTR, ULONG_PTR) {
   g_events.push_back({type, h1 ? Text(h1) : QByteArray(), h2 ? Text(h2) : QByteArray(),

@@ -11,6 +11,7 @@
 #include "alerts/alert_dispatch.h"
 #include "alerts/trap_module_driver.h"
 #include "alerts_fixture.h"
+#include "console_kit.h"
 #include "dde_testkit.h"
 #include "monitor/server_component.h"
 #include "monitor/server_doc.h"
@@ -27,18 +28,7 @@ const char* const kSensorOid = "1.3.6.1.4.1.1597.1.2.1.1.21.0";  // 5 Normal, ot
 constexpr const char* kSettings = "Software\\Velkora\\Orlix\\TrapTargetModules\\DDE";
 
 std::vector<SnmpRecord> Rv3100Data(const std::string& sensorValue) {
-  std::vector<SnmpRecord> records;
-  std::ifstream in(std::string(ORLIX_MODELS_DATA_DIR) + "/rv3100.snmprec");
-  std::string line;
-  while (std::getline(in, line)) {
-    std::istringstream fields(line);
-    SnmpRecord r;
-    if (!std::getline(fields, r.oid, '|') || !std::getline(fields, r.type, '|') || !std::getline(fields, r.value))
-      continue;
-    if (r.oid == kSensorOid) r.value = sensorValue;
-    records.push_back(r);
-  }
-  return records;
+  return consolekit::Rv3100Data(kSensorOid, sensorValue);
 }
 
 // Running relay processes on this test's bus (zombies do not count).
@@ -68,12 +58,6 @@ void Text(HKEY k, const char* name, const std::string& v) {
 
 class RelayEndToEnd : public AlertsTest {
  protected:
-  CServerDoc* OpenWindow(COrlixApp& app) {
-    CServerProperties server("Alpha", SERVER_TYPE_RV3100, "127.0.0.1", "public");
-    app.OpenServer(server);
-    POSITION pos = app.m_pRV3100Template ? app.m_pRV3100Template->GetFirstDocPosition() : nullptr;
-    return pos ? dynamic_cast<CServerDoc*>(app.m_pRV3100Template->GetNextDoc(pos)) : nullptr;
-  }
   void SetSensor(const char* value) {
     m_agent.Stop();
     ASSERT_TRUE(m_agent.Start("127.0.0.1", m_port, {{"public", Rv3100Data(value)}})) << m_agent.error();
@@ -96,11 +80,7 @@ TEST_F(RelayEndToEnd, AlertReachesTheDdePartnerOnceAndAgainAfterItCameBack) {
   QByteArray out;
   ASSERT_EQ(ddetest::RunToEnd(QStringLiteral(ORLIX_PASHEL), {"REGISTER"}, &out), 0) << out.constData();
 
-  m_port = PickFreeUdpPort({"127.0.0.1"});
-  ASSERT_NE(m_port, 0);
-  ASSERT_TRUE(m_agent.Start("127.0.0.1", m_port, {{"public", Rv3100Data("5")}})) << m_agent.error();
-  setenv("ORLIX_SNMP_AGENT_PORT", std::to_string(m_port).c_str(), 1);
-  setenv("ORLIX_SNMP_TIMEOUT", "1000", 1);
+  ASSERT_NO_FATAL_FAILURE(consolekit::StartAgent(m_agent, m_port, Rv3100Data("5")));
 
   auto peer = std::make_unique<ddetest::Peer>(QStringList{"--service", "Watcher", "--topic", "Alerts"});
   ASSERT_TRUE(peer->ready());
@@ -120,7 +100,7 @@ TEST_F(RelayEndToEnd, AlertReachesTheDdePartnerOnceAndAgainAfterItCameBack) {
   const std::vector<pid_t> relays = RelayProcesses();
   ASSERT_EQ(relays.size(), 1u);
   ASSERT_TRUE(peer->WaitForLine("CONNECT Alerts"));
-  CServerDoc* doc = OpenWindow(app);
+  CServerDoc* doc = consolekit::OpenRv3100Window(app);
   ASSERT_NE(doc, nullptr);
   CSnmpVariable* sensor = doc->LookupVariable(kSensorOid);
   ASSERT_NE(sensor, nullptr);

@@ -85,6 +85,18 @@ class RelayProcess : public ::testing::Test {
     COleException e;
     ASSERT_TRUE(d.CreateDispatch(kProgID, &e)) << ComErrorText(e.m_sc);
   }
+  // Waits until the relay's own DDE service is on the test bus (or, with
+  // present false, gone from it).
+  static bool WaitOwnService(bool present, int timeoutMs = 5000) {
+    const QString bus = QStringLiteral("--address=") + g_bus->address();
+    QByteArray out;
+    return ddetest::SpinUntil(
+        [&] {
+          ddetest::RunToEnd("busctl", {bus, "list", "--no-pager"}, &out);
+          return out.contains("org.orlix.Dde.svc_orlix") == present;
+        },
+        timeoutMs);
+  }
   static BOOL IsActive(COleDispatchDriver& d) {
     BOOL r = -1;
     try {
@@ -260,12 +272,7 @@ TEST_F(RelayProcess, TimedOutExecuteIsNotSentAgain) {
 TEST_F(RelayProcess, OwnServiceAcceptsButAnswersNoRequest) {
   COleDispatchDriver d;
   Create(d);
-  const QString bus = QStringLiteral("--address=") + g_bus->address();
-  QByteArray out;
-  ASSERT_TRUE(ddetest::SpinUntil([&] {
-    ddetest::RunToEnd("busctl", {bus, "list", "--no-pager"}, &out);
-    return out.contains("org.orlix.Dde.svc_orlix");
-  }));
+  ASSERT_TRUE(WaitOwnService(true));
   static std::vector<UINT> types;
   types.clear();
   DWORD inst = 0;
@@ -315,19 +322,9 @@ TEST_F(RelayProcess, OwnServiceAcceptsButAnswersNoRequest) {
 TEST_F(RelayProcess, ReleasingTheObjectEndsTheProcess) {
   COleDispatchDriver d;
   Create(d);
-  const QString bus = QStringLiteral("--address=") + g_bus->address();
-  QByteArray out;
-  ASSERT_TRUE(ddetest::SpinUntil([&] {
-    ddetest::RunToEnd("busctl", {bus, "list", "--no-pager"}, &out);
-    return out.contains("org.orlix.Dde.svc_orlix");
-  }));
+  ASSERT_TRUE(WaitOwnService(true));
   d.ReleaseDispatch();
-  EXPECT_TRUE(ddetest::SpinUntil(
-      [&] {
-        ddetest::RunToEnd("busctl", {bus, "list", "--no-pager"}, &out);
-        return !out.contains("org.orlix.Dde.svc_orlix");
-      },
-      10000));
+  EXPECT_TRUE(WaitOwnService(false, 10000));
 }
 
 }  // namespace

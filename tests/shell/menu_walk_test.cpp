@@ -62,18 +62,6 @@ const std::map<UINT, std::string> kEnabledIn = {
     {ID_HELP_FINDER, "MT135"},    {ID_APP_ABOUT, "MT135"},
 };
 
-int FreeUdpPort() {
-  int s = socket(AF_INET, SOCK_DGRAM, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a);
-  socklen_t len = sizeof a;
-  getsockname(s, reinterpret_cast<sockaddr*>(&a), &len);
-  close(s);
-  return ntohs(a.sin_port);
-}
-
 // Opens a menu as a click on the bar would, so its update-UI runs.
 void Open(QMenu* menu) {
   menu->popup(QPoint(10, 10));

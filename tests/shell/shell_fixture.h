@@ -43,3 +43,6 @@ class ShellTest : public ::testing::Test {
 std::string LoadTestString(UINT id);
 // Saves a widget as PNG in the screenshot folder; returns the path.
 std::string SaveScreenshot(QWidget* widget, const std::string& name);
+
+// A UDP port on the loopback address that nothing is bound to just now.
+int FreeUdpPort();

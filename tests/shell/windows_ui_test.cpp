@@ -33,18 +33,6 @@ IMPLEMENT_DYNCREATE(CTestModelDoc, CServerDoc)
 
 namespace {
 
-int FreeUdpPort() {
-  int s = socket(AF_INET, SOCK_DGRAM, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a);
-  socklen_t len = sizeof a;
-  getsockname(s, reinterpret_cast<sockaddr*>(&a), &len);
-  close(s);
-  return ntohs(a.sin_port);
-}
-
 std::vector<CServerDoc*> Docs(CMultiDocTemplate* tmpl) {
   std::vector<CServerDoc*> docs;
   if (!tmpl) return docs;

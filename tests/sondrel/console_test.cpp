@@ -28,6 +28,7 @@
 #include "alerts/resource_alerts.h"
 #include "alerts/trap_module_driver.h"
 #include "app.h"
+#include "../alerts/console_kit.h"
 #include "console_wiring.h"
 #include "framework/framework.h"
 #include "framework/oleauto.h"
@@ -39,6 +40,7 @@
 #include "resource.h"
 #include "server_properties.h"
 #include "shell_wiring.h"
+#include "sound_settings.h"
 #include "sound_testkit.h"
 #include "testkit/snmp.h"
 
@@ -48,7 +50,7 @@ using namespace orlix::testkit;
 
 namespace {
 
-constexpr const char* kSettings = "Software\\Velkora\\Orlix\\TrapTargetModules\\Sound";
+using sondreltest::kSettings;
 
 // Ids the module's own resources use, given other meanings by the program: a
 // lookup from the module's code must never land on these.
@@ -128,12 +130,7 @@ class SondrelConsoleTest : public ::testing::Test {
     orlix::RegistryReset();  // read the tool's writes afresh
   }
   void Settings(const std::string& filename, DWORD interval) {
-    HKEY k = nullptr;
-    ASSERT_EQ(RegCreateKeyA(HKEY_CURRENT_USER, kSettings, &k), ERROR_SUCCESS);
-    RegSetValueExA(k, "Filename", 0, REG_SZ, reinterpret_cast<const BYTE*>(filename.c_str()),
-                   static_cast<DWORD>(filename.size() + 1));
-    RegSetValueExA(k, "WavTimePeriod", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&interval), 4);
-    RegCloseKey(k);
+    sondreltest::WriteSettings(filename, interval);
   }
   // Every hour of the week set for the sound module.
   static void ScheduleAlways() {
@@ -145,37 +142,14 @@ class SondrelConsoleTest : public ::testing::Test {
       }
     ASSERT_TRUE(holder.SaveTimetable(holder.m_cells));
   }
-  COrlixApp& StartConsole() {
-    m_app = std::make_unique<COrlixApp>();
-    AfxSetCommandLine(m_app.get(), "");
-    m_started = m_app->InitInstance() != FALSE;
-    EXPECT_TRUE(m_started);
-    return *m_app;
-  }
-  void StopConsole() {
-    if (!m_app) return;
-    if (m_started) {
-      if (m_app->m_pMainWnd) m_app->m_pMainWnd->DestroyWindow();
-      m_app->m_pMainWnd = nullptr;
-      m_app->ExitInstance();
-    }
-    m_app.reset();
-    m_started = false;
-    AfxPumpMessages();
-  }
+  COrlixApp& StartConsole() { return consolekit::StartConsole(m_app, m_started); }
+  void StopConsole() { consolekit::StopConsole(m_app, m_started); }
   CHealthAlertConfigDlg* Page() const { return m_app ? m_app->m_pHealthAlertPage : nullptr; }
 
   // Tools > Options from the menu bar, on the Health Alerts tab, with the Sound row chosen.
   void OnSoundRow(const std::function<void(CHealthAlertConfigDlg&)>& body) {
-    auto* frame = dynamic_cast<CFrameWnd*>(m_app->m_pMainWnd);
-    ASSERT_NE(frame, nullptr);
-    QAction* options = nullptr;
-    for (QAction* top : frame->GetMainWindow()->menuBar()->actions()) {
-      if (!top->menu()) continue;
-      emit top->menu()->aboutToShow();
-      for (QAction* a : top->menu()->actions())
-        if (a->data().toUInt() == ID_TOOLS_OPTIONS) options = a;
-    }
+    ASSERT_NE(m_app->m_pMainWnd, nullptr);
+    QAction* options = consolekit::MenuCommand(*m_app, ID_TOOLS_OPTIONS);
     ASSERT_NE(options, nullptr);
     bool ran = false;
     th::QueueModal([&](CWnd& modal) {
@@ -299,40 +273,23 @@ namespace {
 const char* const kLockOid = "1.3.6.1.4.1.1098.104.3.4.0";
 
 std::vector<SnmpRecord> Rv3100Data(const std::string& lockValue) {
-  std::vector<SnmpRecord> records;
-  std::ifstream in(std::string(ORLIX_MODELS_DATA_DIR) + "/rv3100.snmprec");
-  std::string line;
-  while (std::getline(in, line)) {
-    std::istringstream fields(line);
-    SnmpRecord r;
-    if (!std::getline(fields, r.oid, '|') || !std::getline(fields, r.type, '|') || !std::getline(fields, r.value))
-      continue;
-    if (r.oid == kLockOid) r.value = lockValue;
-    records.push_back(r);
-  }
-  return records;
+  return consolekit::Rv3100Data(kLockOid, lockValue);
 }
 }  // namespace
 
 // A variable of a real agent going from OK to warning plays the sound once; a
 // second alert inside the interval plays nothing.
 TEST_F(SondrelConsoleTest, AlertFromAnAgentPlaysOnceWithinTheInterval) {
-  const std::uint16_t port = PickFreeUdpPort({"127.0.0.1"});
-  ASSERT_NE(port, 0);
+  std::uint16_t port = 0;
   SnmpSimAgent agent;
-  ASSERT_TRUE(agent.Start("127.0.0.1", port, {{"public", Rv3100Data("0")}})) << agent.error();
-  setenv("ORLIX_SNMP_AGENT_PORT", std::to_string(port).c_str(), 1);
-  setenv("ORLIX_SNMP_TIMEOUT", "1000", 1);
+  ASSERT_NO_FATAL_FAILURE(consolekit::StartAgent(agent, port, Rv3100Data("0")));
   RegisterModule();
   Settings(m_wav, 25);
   ScheduleAlways();
 
   COrlixApp& app = StartConsole();
   ASSERT_TRUE(Page() && Page()->m_bSoundAvailable);
-  CServerProperties server("Alpha", SERVER_TYPE_RV3100, "127.0.0.1", "public");
-  app.OpenServer(server);
-  POSITION pos = app.m_pRV3100Template ? app.m_pRV3100Template->GetFirstDocPosition() : nullptr;
-  auto* doc = pos ? dynamic_cast<CServerDoc*>(app.m_pRV3100Template->GetNextDoc(pos)) : nullptr;
+  CServerDoc* doc = consolekit::OpenRv3100Window(app);
   ASSERT_NE(doc, nullptr);
   CSnmpVariable* lock = doc->LookupVariable(kLockOid);
   ASSERT_NE(lock, nullptr);

@@ -21,6 +21,7 @@
 #include "framework/oleauto.h"
 #include "framework/test_hook.h"
 #include "registry/registry.h"
+#include "sound_settings.h"
 #include "sound_testkit.h"
 #include "support/test_application.h"
 
@@ -30,7 +31,7 @@ namespace {
 
 constexpr const char* kProgID = "VelkoraOrlix.Sondrel.1";
 constexpr const char* kClsid = "{E5772BA6-E476-11CF-884D-00A0247E54E3}";
-constexpr const char* kSettings = "Software\\Velkora\\Orlix\\TrapTargetModules\\Sound";
+using sondreltest::kSettings;
 constexpr const char* kTest = "Orlix test message";
 constexpr DISPID kConfigure = 1, kIsActive = 2, kTrap = 3;
 // Far enough from the epoch that "never played" is long ago.
@@ -115,12 +116,7 @@ class SondrelModuleTest : public ::testing::Test {
     dlclose(lib);
   }
   static void Settings(const std::string& filename, DWORD interval) {
-    HKEY k = nullptr;
-    ASSERT_EQ(RegCreateKeyA(HKEY_CURRENT_USER, kSettings, &k), ERROR_SUCCESS);
-    RegSetValueExA(k, "Filename", 0, REG_SZ, reinterpret_cast<const BYTE*>(filename.c_str()),
-                   static_cast<DWORD>(filename.size() + 1));
-    RegSetValueExA(k, "WavTimePeriod", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&interval), 4);
-    RegCloseKey(k);
+    sondreltest::WriteSettings(filename, interval);
   }
   void Create(COleDispatchDriver& d) {
     ASSERT_EQ(Register(), S_OK);

@@ -13,21 +13,8 @@
 #include <filesystem>
 #include <memory>
 
-#include "app.h"
-#include "framework/framework.h"
-#include "models/models_wiring.h"
-#include "monitor/resource_monitor.h"
-#include "registry/registry.h"
-#include "resource.h"
-#include "resources.h"
-#include "server_properties.h"
-#include "shell_wiring.h"
-#include "testkit/snmp.h"
-#include "traps/traps_doc.h"
-#include "traps/traps_view.h"
-#include "traps/traps_wiring.h"
+#include "trap_console.h"
 #include "../database/odbc_peek.h"
-#include "../database/test_home.h"
 
 extern char** environ;
 
@@ -35,32 +22,12 @@ using namespace orlix::testkit;
 using orlix::testing::PeekRow;
 using orlix::testing::PgServer;
 using orlix::testing::TempHome;
+using orlix::testing::TrapConsoleApp;
+using orlix::testing::TrapConsoleFixture;
 
 namespace {
 
 using Texts = std::vector<std::string>;
-
-COrlixApp& App() {
-  static COrlixApp* app = [] {
-    AfxRegisterResources(MonitorResources());
-    AfxRegisterResources(ShellResources());
-    WireTrapWindow(GetShellWiring());
-    WireServerModels(GetShellWiring());
-    // The password gate has tests of its own; here the console just starts.
-    GetShellWiring().checkPassword = [](const CString&, const CString&, const BYTE*) -> BOOL { return TRUE; };
-    return new COrlixApp;
-  }();
-  return *app;
-}
-
-void SetMaxRecords(DWORD limit) {
-  HKEY hKey = nullptr;
-  ASSERT_EQ(RegCreateKeyEx(HKEY_CURRENT_USER, "Software\\Velkora\\Orlix\\Settings", 0, nullptr, 0, KEY_ALL_ACCESS,
-                           nullptr, &hKey, nullptr),
-            ERROR_SUCCESS);
-  RegSetValueEx(hKey, "MaxTrapRecords", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&limit), sizeof limit);
-  RegCloseKey(hKey);
-}
 
 Texts TableEvents(bool* readable = nullptr) {
   std::vector<PeekRow> rows;
@@ -79,49 +46,9 @@ pid_t Spawn(const std::string& command) {
   return pid;
 }
 
-class TrapOutage : public ::testing::Test {
+class TrapOutage : public TrapConsoleFixture<::testing::Test> {
  protected:
-  void StartConsole(bool postgres, DWORD limit = 1000) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    std::string out;
-    if (postgres) {
-      pg_ = std::make_unique<PgServer>();
-      if (!pg_->running()) GTEST_SKIP() << "PostgreSQL cannot start here: " << pg_->why();
-      ASSERT_EQ(orlix::testing::SetUpPostgres(*pg_, &out), 0) << out;
-    } else {
-      ASSERT_EQ(orlix::testing::SetUpSqlite(&out), 0) << out;
-    }
-    SetMaxRecords(limit);
-    trapPort_ = PickFreeUdpPort({"127.0.0.1"});
-    ASSERT_NE(trapPort_, 0);
-    setenv("ORLIX_SNMP_TRAP_PORT", std::to_string(trapPort_).c_str(), 1);
-    setenv("ORLIX_SNMP_TRAP_ADDRESS", "127.0.0.1", 1);
-    // No agent answers the window's polls; only its traps matter here.
-    setenv("ORLIX_SNMP_AGENT_PORT", std::to_string(PickFreeUdpPort({"127.0.0.7"})).c_str(), 1);
-    setenv("ORLIX_SNMP_TIMEOUT", "300", 1);
-    setenv("ORLIX_SNMP_RETRIES", "0", 1);
-
-    AfxEnsureQtApplication();
-    COrlixApp& app = App();
-    AfxSetCommandLine(&app, "");
-    ASSERT_TRUE(app.InitInstance());
-    started_ = true;
-    ASSERT_NE(app.m_pTrapsDoc, nullptr);
-    POSITION pos = app.m_pTrapsDoc->GetFirstViewPosition();
-    view_ = dynamic_cast<CTrapsView*>(app.m_pTrapsDoc->GetNextView(pos));
-    ASSERT_NE(view_, nullptr);
-    server_ = std::make_unique<CServerProperties>("Alpha", SERVER_TYPE_RV3100, "127.0.0.7", "public");
-    app.OpenServer(*server_);
-    PumpFor(200);
-  }
-  void StopConsole() {
-    if (!started_) return;
-    started_ = false;
-    COrlixApp& app = App();
-    if (app.m_pMainWnd) app.m_pMainWnd->DestroyWindow();
-    app.m_pMainWnd = nullptr;
-    app.ExitInstance();
-  }
+  void StartConsole(bool postgres, DWORD limit = 1000) { TrapConsoleFixture::StartConsole(postgres, limit); }
   void TearDown() override {
     if (pg_) pg_->Freeze(false);
     StopConsole();
@@ -145,12 +72,6 @@ class TrapOutage : public ::testing::Test {
   }
   // Lines the console has received and not yet stored.
   size_t Waiting() { return dynamic_cast<CTrapsDoc*>(view_->GetDocument())->m_recorder.WaitingLines(); }
-  Texts ListEvents() {
-    Texts out;
-    for (int i = 0; i < view_->GetListCtrl().GetItemCount(); ++i)
-      out.push_back(std::string(view_->GetListCtrl().GetItemText(i, 2)));
-    return out;
-  }
   // Every line sent since `from` is in the table and the list, in order.
   void ExpectAllStored(size_t from = 0, int ms = 30000) {
     Texts want(sent_.begin() + static_cast<std::ptrdiff_t>(from), sent_.end());
@@ -159,12 +80,6 @@ class TrapOutage : public ::testing::Test {
     EXPECT_EQ(ListEvents(), want);
   }
 
-  TempHome home_;
-  std::unique_ptr<PgServer> pg_;
-  std::uint16_t trapPort_ = 0;
-  bool started_ = false;
-  CTrapsView* view_ = nullptr;
-  std::unique_ptr<CServerProperties> server_;
   Texts sent_;
 };
 
@@ -266,7 +181,7 @@ TEST_F(TrapOutage, ShutDownStoresWhatWaitsAndReportsWhatItCannot) {
 // window records the traps it receives.
 TEST_F(TrapOutage, TwoConsolesSharingAPostgresTableKeepTheLimit) {
   StartConsole(true, 3);
-  CMultiDocTemplate* tmpl = App().m_pTrapsTemplate;
+  CMultiDocTemplate* tmpl = TrapConsoleApp().m_pTrapsTemplate;
   ASSERT_NE(tmpl, nullptr);
   auto* other = dynamic_cast<CTrapsDoc*>(tmpl->OpenDocumentFile(nullptr, TRUE));
   ASSERT_NE(other, nullptr);

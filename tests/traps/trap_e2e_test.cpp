@@ -11,41 +11,19 @@
 #include <ctime>
 #include <memory>
 
-#include "app.h"
-#include "console_wiring.h"
-#include "framework/framework.h"
-#include "models/models_wiring.h"
-#include "monitor/resource_monitor.h"
-#include "registry/registry.h"
-#include "resource.h"
-#include "resources.h"
-#include "server_properties.h"
-#include "shell_wiring.h"
-#include "testkit/snmp.h"
-#include "traps/traps_doc.h"
-#include "traps/traps_view.h"
-#include "traps/traps_wiring.h"
+#include "trap_console.h"
 #include "../database/odbc_peek.h"
-#include "../database/test_home.h"
 
 using namespace orlix::testkit;
 using orlix::testing::PeekRow;
 using orlix::testing::PgServer;
 using orlix::testing::TempHome;
+using orlix::testing::TrapConsoleApp;
+using orlix::testing::TrapConsoleFixture;
 
 namespace {
 
 enum class Backend { SQLite, PostgreSQL };
-
-COrlixApp& App() {
-  static COrlixApp* app = [] {
-    WireConsole();
-    // The password gate has tests of its own; here the console just starts.
-    GetShellWiring().checkPassword = [](const CString&, const CString&, const BYTE*) -> BOOL { return TRUE; };
-    return new COrlixApp;
-  }();
-  return *app;
-}
 
 std::vector<PeekRow> Table() {
   std::vector<PeekRow> rows;
@@ -68,57 +46,10 @@ std::string ListTime(const std::string& stamp) {
   return std::string(CTime(std::mktime(&tm)).Format("%d %b %Y  %H:%M:%S"));
 }
 
-class TrapEndToEnd : public ::testing::TestWithParam<Backend> {
+class TrapEndToEnd : public TrapConsoleFixture<::testing::TestWithParam<Backend>> {
  protected:
-  void SetUp() override {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    std::string out;
-    if (GetParam() == Backend::PostgreSQL) {
-      pg_ = std::make_unique<PgServer>();
-      if (!pg_->running()) GTEST_SKIP() << "PostgreSQL cannot start here: " << pg_->why();
-      ASSERT_EQ(orlix::testing::SetUpPostgres(*pg_, &out), 0) << out;
-    } else {
-      ASSERT_EQ(orlix::testing::SetUpSqlite(&out), 0) << out;
-    }
-    HKEY hKey = nullptr;
-    DWORD limit = 3;
-    ASSERT_EQ(RegCreateKeyEx(HKEY_CURRENT_USER, "Software\\Velkora\\Orlix\\Settings", 0, nullptr, 0, KEY_ALL_ACCESS,
-                             nullptr, &hKey, nullptr),
-              ERROR_SUCCESS);
-    RegSetValueEx(hKey, "MaxTrapRecords", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&limit), sizeof limit);
-    RegCloseKey(hKey);
-
-    trapPort_ = PickFreeUdpPort({"127.0.0.1"});
-    ASSERT_NE(trapPort_, 0);
-    setenv("ORLIX_SNMP_TRAP_PORT", std::to_string(trapPort_).c_str(), 1);
-    setenv("ORLIX_SNMP_TRAP_ADDRESS", "127.0.0.1", 1);
-    // No agent answers the window's polls; only its traps matter here.
-    setenv("ORLIX_SNMP_AGENT_PORT", std::to_string(PickFreeUdpPort({"127.0.0.7"})).c_str(), 1);
-    setenv("ORLIX_SNMP_TIMEOUT", "300", 1);
-    setenv("ORLIX_SNMP_RETRIES", "0", 1);
-
-    AfxEnsureQtApplication();
-    COrlixApp& app = App();
-    AfxSetCommandLine(&app, "");
-    ASSERT_TRUE(app.InitInstance());
-    started_ = true;
-    ASSERT_NE(app.m_pTrapsDoc, nullptr);
-    POSITION pos = app.m_pTrapsDoc->GetFirstViewPosition();
-    view_ = dynamic_cast<CTrapsView*>(app.m_pTrapsDoc->GetNextView(pos));
-    ASSERT_NE(view_, nullptr);
-
-    server_ = std::make_unique<CServerProperties>("Alpha", SERVER_TYPE_RV3100, "127.0.0.7", "public");
-    app.OpenServer(*server_);
-    PumpFor(200);
-  }
-  void TearDown() override {
-    if (started_) {
-      COrlixApp& app = App();
-      if (app.m_pMainWnd) app.m_pMainWnd->DestroyWindow();
-      app.m_pMainWnd = nullptr;
-      app.ExitInstance();
-    }
-  }
+  void SetUp() override { StartConsole(GetParam() == Backend::PostgreSQL, 3); }
+  void TearDown() override { StopConsole(); }
 
   bool Send(const std::string& text, const std::string& source = "127.0.0.7", const std::string& community = "public") {
     V1Trap t;
@@ -135,19 +66,6 @@ class TrapEndToEnd : public ::testing::TestWithParam<Backend> {
   bool WaitRows(int n) {
     return PumpUntil([&] { return view_->GetListCtrl().GetItemCount() == n; }, 5000);
   }
-  std::vector<std::string> ListEvents() {
-    std::vector<std::string> out;
-    for (int i = 0; i < view_->GetListCtrl().GetItemCount(); ++i)
-      out.push_back(std::string(view_->GetListCtrl().GetItemText(i, 2)));
-    return out;
-  }
-
-  TempHome home_;
-  std::unique_ptr<PgServer> pg_;
-  std::uint16_t trapPort_ = 0;
-  bool started_ = false;
-  CTrapsView* view_ = nullptr;
-  std::unique_ptr<CServerProperties> server_;
 };
 
 using Texts = std::vector<std::string>;
@@ -176,7 +94,7 @@ TEST_P(TrapEndToEnd, TrapsFromTheWindowsAgentAreRecordedAndTrimmed) {
   }
 
   // A picture of the console with its trap window, for a person to look at.
-  if (CWnd* frame = App().m_pMainWnd) {
+  if (CWnd* frame = TrapConsoleApp().m_pMainWnd) {
     PumpFor(300);  // the list redraws once its burst interval has passed
     QDir().mkpath(ORLIX_SCREENSHOT_DIR);
     frame->GetWidget()->grab().save(QString(ORLIX_SCREENSHOT_DIR) + "/trap_window.png");

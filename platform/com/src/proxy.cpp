@@ -140,6 +140,19 @@ QVariantList ReadVariantArray(const QVariant& v) {
   return list;
 }
 
+// QueryInterface of a proxy that serves IUnknown and the one interface I.
+template <class I>
+HRESULT QueryOne(I* self, REFIID iid, REFIID riid, void** ppv) {
+  if (!ppv) return E_POINTER;
+  if (riid == IID_IUnknown || riid == iid) {
+    *ppv = self;
+    self->AddRef();
+    return S_OK;
+  }
+  *ppv = nullptr;
+  return E_NOINTERFACE;
+}
+
 // The IDispatch of an object in a server process.
 class DispatchProxy final : public IDispatch {
  public:
@@ -151,14 +164,7 @@ class DispatchProxy final : public IDispatch {
   ~DispatchProxy() override { delete watcher_; }
 
   HRESULT QueryInterface(REFIID riid, void** ppv) override {
-    if (!ppv) return E_POINTER;
-    if (riid == IID_IUnknown || riid == IID_IDispatch) {
-      *ppv = static_cast<IDispatch*>(this);
-      AddRef();
-      return S_OK;
-    }
-    *ppv = nullptr;
-    return E_NOINTERFACE;
+    return QueryOne<IDispatch>(this, IID_IDispatch, riid, ppv);
   }
   ULONG AddRef() override { return ++refs_; }
   ULONG Release() override {
@@ -291,14 +297,7 @@ class FactoryProxy final : public IClassFactory {
     if (haveFirst_) Abandon(first_);
   }
   HRESULT QueryInterface(REFIID riid, void** ppv) override {
-    if (!ppv) return E_POINTER;
-    if (riid == IID_IUnknown || riid == IID_IClassFactory) {
-      *ppv = static_cast<IClassFactory*>(this);
-      AddRef();
-      return S_OK;
-    }
-    *ppv = nullptr;
-    return E_NOINTERFACE;
+    return QueryOne<IClassFactory>(this, IID_IClassFactory, riid, ppv);
   }
   ULONG AddRef() override { return ++refs_; }
   ULONG Release() override {

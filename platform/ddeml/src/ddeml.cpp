@@ -454,37 +454,31 @@ Reply OnConversation(Instance* inst, const QString& sender, Conv* c, const QStri
     *fmt = v;
     return true;
   };
+  // Data from the partner goes to the callback; its answer returns as the ack word.
+  auto deliver = [&](UINT type, UINT format, HSZ item, const QByteArray& bytes) {
+    HDDEDATA data = DataAdd(bytes, format, item, 0);
+    HDDEDATA res = Call(inst, type, format, hconv, c->hszTopic, item, data, 0, 0);
+    DdeFreeDataHandle(data);
+    Reply r;
+    r.args << QVariant::fromValue(static_cast<uint>(NumberFromHandle(res) & 0xFFFF));
+    return r;
+  };
   UINT fmt = 0;
   const UINT selfFlag = c->self ? 1 : 0;
   if (c->client) {
     if (member != QLatin1String("AdvData")) return Reply::Error(kErrUnknown);
     if (!needs("uayay") || !fmtOf(0, &fmt) || !NameOk(a[1].toByteArray())) return Reply::Error(kErrArgs);
     TempHsz item(a[1].toByteArray());
-    HDDEDATA data = DataAdd(a[2].toByteArray(), fmt, item.h, 0);
-    HDDEDATA res = Call(inst, XTYP_ADVDATA, fmt, hconv, c->hszTopic, item.h, data, 0, 0);
-    DdeFreeDataHandle(data);
-    Reply r;
-    r.args << QVariant::fromValue(static_cast<uint>(NumberFromHandle(res) & 0xFFFF));
-    return r;
+    return deliver(XTYP_ADVDATA, fmt, item.h, a[2].toByteArray());
   }
   if (member == QLatin1String("Execute")) {
     if (!needs("ay")) return Reply::Error(kErrArgs);
-    HDDEDATA data = DataAdd(a[0].toByteArray(), 0, nullptr, 0);
-    HDDEDATA res = Call(inst, XTYP_EXECUTE, 0, hconv, c->hszTopic, nullptr, data, 0, 0);
-    DdeFreeDataHandle(data);
-    Reply r;
-    r.args << QVariant::fromValue(static_cast<uint>(NumberFromHandle(res) & 0xFFFF));
-    return r;
+    return deliver(XTYP_EXECUTE, 0, nullptr, a[0].toByteArray());
   }
   if (member == QLatin1String("Poke")) {
     if (!needs("uayay") || !fmtOf(0, &fmt) || !NameOk(a[1].toByteArray())) return Reply::Error(kErrArgs);
     TempHsz item(a[1].toByteArray());
-    HDDEDATA data = DataAdd(a[2].toByteArray(), fmt, item.h, 0);
-    HDDEDATA res = Call(inst, XTYP_POKE, fmt, hconv, c->hszTopic, item.h, data, 0, 0);
-    DdeFreeDataHandle(data);
-    Reply r;
-    r.args << QVariant::fromValue(static_cast<uint>(NumberFromHandle(res) & 0xFFFF));
-    return r;
+    return deliver(XTYP_POKE, fmt, item.h, a[2].toByteArray());
   }
   if (member == QLatin1String("Request") || member == QLatin1String("AdvStart") ||
       member == QLatin1String("AdvStop")) {
@@ -867,14 +861,23 @@ HDDEDATA DdeNameService(DWORD idInst, HSZ hsz1, HSZ hsz2, UINT afCmd) {
   return nullptr;
 }
 
+namespace {
+// The texts of a connect's service and topic; a null handle is a wildcard and
+// stays empty. False, with the error set, when a handle is not a string.
+bool ConnectNames(Instance* inst, HSZ hszService, HSZ hszTopic, QByteArray* service, QByteArray* topic) {
+  if ((hszService && !AtomText(hszService, service)) || (hszTopic && !AtomText(hszTopic, topic))) {
+    inst->lastError = DMLERR_INVALIDPARAMETER;
+    return false;
+  }
+  return true;
+}
+}  // namespace
+
 HCONV DdeConnect(DWORD idInst, HSZ hszService, HSZ hszTopic, PCONVCONTEXT pCC) {
   Instance* inst = FindInstance(idInst);
   if (!inst) return nullptr;
   QByteArray service, topic;
-  if ((hszService && !AtomText(hszService, &service)) || (hszTopic && !AtomText(hszTopic, &topic))) {
-    inst->lastError = DMLERR_INVALIDPARAMETER;
-    return nullptr;
-  }
+  if (!ConnectNames(inst, hszService, hszTopic, &service, &topic)) return nullptr;
   HCONV h = nullptr;
   if (hszService && hszTopic) {
     h = ConnectOne(inst, service, topic, false);
@@ -892,10 +895,7 @@ HCONVLIST DdeConnectList(DWORD idInst, HSZ hszService, HSZ hszTopic, HCONVLIST h
   Instance* inst = FindInstance(idInst);
   if (!inst) return nullptr;
   QByteArray service, topic;
-  if ((hszService && !AtomText(hszService, &service)) || (hszTopic && !AtomText(hszTopic, &topic))) {
-    inst->lastError = DMLERR_INVALIDPARAMETER;
-    return nullptr;
-  }
+  if (!ConnectNames(inst, hszService, hszTopic, &service, &topic)) return nullptr;
   std::uintptr_t listId = hConvList ? NumberFromHandle(hConvList) : 0;
   if (listId && !g_lists.count(listId)) {
     inst->lastError = DMLERR_INVALIDPARAMETER;
