@@ -109,7 +109,9 @@ TEST_F(TrapOutage, SqliteFileLockedByAnotherProgram) {
   ExpectAllStored();
   const std::string file = home_.path() + "/data/traps.db";
   // Longer than the driver's 5 s wait, so inserts fail and are tried again.
-  pid_t locker = Spawn("(echo 'BEGIN EXCLUSIVE;'; sleep 7; echo 'COMMIT;') | sqlite3 " + orlix::testing::Quote(file));
+  // The locker waits out an insert of the console's that holds the file just then.
+  pid_t locker = Spawn("(echo 'BEGIN EXCLUSIVE;'; sleep 7; echo 'COMMIT;') | sqlite3 -cmd '.timeout 3000' " +
+                       orlix::testing::Quote(file));
   ASSERT_GT(locker, 0);
   ASSERT_TRUE(PumpUntil(
       [&] { return orlix::testing::Run("sqlite3 -cmd '.timeout 0' " + orlix::testing::Quote(file) +
@@ -150,7 +152,8 @@ TEST_F(TrapOutage, PostgresFrozenAndResumed) {
 TEST_F(TrapOutage, ShutDownStoresWhatWaitsAndReportsWhatItCannot) {
   StartConsole(false);
   const std::string file = home_.path() + "/data/traps.db";
-  pid_t locker = Spawn("(echo 'BEGIN EXCLUSIVE;'; sleep 2; echo 'COMMIT;') | sqlite3 " + orlix::testing::Quote(file));
+  pid_t locker = Spawn("(echo 'BEGIN EXCLUSIVE;'; sleep 2; echo 'COMMIT;') | sqlite3 -cmd '.timeout 3000' " +
+                       orlix::testing::Quote(file));
   ASSERT_GT(locker, 0);
   ASSERT_TRUE(PumpUntil(
       [&] { return orlix::testing::Run("sqlite3 -cmd '.timeout 0' " + orlix::testing::Quote(file) +
