@@ -171,10 +171,28 @@ BOOL COrlixApp::InitInstance() {
   BuildPasswordKey();
   if (!CheckConsolePassword()) return FALSE;
 
+  // The main window goes on the screen as soon as the password is through;
+  // the steps that follow fill it while the start-up window stays in front.
+  // A frame whose window failed may already have deleted itself; hold the
+  // object until the window exists so that it is freed exactly once.
+  auto* frame = new CMainFrame;
+  frame->m_bAutoDelete = FALSE;
+  if (!frame->LoadFrame(IDR_MAINFRAME, WS_OVERLAPPEDWINDOW | FWS_ADDTOTITLE)) {
+    delete frame;
+    return FALSE;
+  }
+  frame->m_bAutoDelete = TRUE;
+  m_pMainWnd = frame;
+  frame->ShowWindow(m_nCmdShow);
+  frame->UpdateWindow();
+
   splash->SetStatus(LoadText(IDS_STATUS_SNMP));
   smiUINT32 major = 0, minor = 0, level = 0, translateMode = 0, retransmitMode = 0;
   if (ShellCalls().snmpStartup(&major, &minor, &level, &translateMode, &retransmitMode) != SNMPAPI_SUCCESS) {
     AfxMessageBox(IDS_SNMP_STARTUP_FAILED);
+    // Nothing was opened in it yet: the program ends without a main window.
+    frame->DestroyWindow();
+    m_pMainWnd = nullptr;
     return FALSE;
   }
   if (translateMode != SNMPAPI_UNTRANSLATED_V1 &&
@@ -182,8 +200,8 @@ BOOL COrlixApp::InitInstance() {
     AfxMessageBox(IDS_SNMP_TRANSLATE_FAILED);
 
   splash->SetStatus(LoadText(IDS_STATUS_AUTOMATION));
-  // The page lives until shut-down; its alert modules are created once the
-  // main window is on the screen.
+  // The page lives until shut-down; its alert modules are created once
+  // start-up has filled the main window.
   m_pHealthAlertPage = new CHealthAlertConfigDlg;
 
   const UINT stored = static_cast<UINT>(
@@ -206,17 +224,6 @@ BOOL COrlixApp::InitInstance() {
     m_pRV6500Template = new CMultiDocTemplate(IDR_SERVERTYPE_RV6500, wiring.rv6500Doc, RUNTIME_CLASS(CServerViewFrame),
                                               RUNTIME_CLASS(CServerTreeView));
 
-  // A frame whose window failed may already have deleted itself; hold the
-  // object until the window exists so that it is freed exactly once.
-  auto* frame = new CMainFrame;
-  frame->m_bAutoDelete = FALSE;
-  if (!frame->LoadFrame(IDR_MAINFRAME, WS_OVERLAPPEDWINDOW | FWS_ADDTOTITLE)) {
-    delete frame;
-    return FALSE;
-  }
-  frame->m_bAutoDelete = TRUE;
-  m_pMainWnd = frame;
-
   if (m_pTrapsTemplate) {
     splash->SetStatus(LoadText(IDS_STATUS_TRAPS));
     m_pTrapsDoc = dynamic_cast<CTrapsDoc*>(m_pTrapsTemplate->OpenDocumentFile(nullptr, TRUE));
@@ -234,12 +241,10 @@ BOOL COrlixApp::InitInstance() {
 
   for (const TrapVarName& entry : kTrapVarNames) m_mapTrapVarNames.SetAt(entry.oid, LoadText(entry.name));
 
-  frame->ShowWindow(m_nCmdShow);
-  frame->UpdateWindow();
   frame->StartTimer();
-  // Creating a module may load its library or start its program, which must
-  // not keep the main window off the screen. No alert can come sooner: alerts
-  // come from poll replies, and no server window is open yet.
+  // Creating a module may load its library or start its program. No alert
+  // can come sooner: alerts come from poll replies, and no server window is
+  // open yet.
   m_pHealthAlertPage->CreateModules();
   splash.reset();
   return TRUE;

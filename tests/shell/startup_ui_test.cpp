@@ -62,7 +62,10 @@ std::string SplashStatusOnScreen() {
 
 SNMPAPI_STATUS FakeStartup(smiLPUINT32 major, smiLPUINT32 minor, smiLPUINT32 level, smiLPUINT32 mode,
                            smiLPUINT32 retransmit) {
-  g_rec->calls.push_back("startup [" + SplashStatus() + "]");
+  // The main window is on the screen before SNMP starts, the start-up window in front.
+  CWnd* main = AfxGetMainWnd();
+  const bool shown = main && main->GetSafeHwnd() && main->IsWindowVisible();
+  g_rec->calls.push_back("startup [" + SplashStatus() + "]" + (shown ? " main window shown" : ""));
   g_rec->onScreen.push_back(SplashStatusOnScreen());
   *major = 1, *minor = 1, *level = 2, *retransmit = 1;
   *mode = g_rec->translateMode;
@@ -107,7 +110,7 @@ TEST_F(StartupTest, RunsItsStepsInOrderAndEndsWithTheServerManagerOpen) {
   ASSERT_TRUE(app.InitInstance());
 
   EXPECT_EQ(m_rec.calls, (std::vector<std::string>{"password [Loading application settings...]",
-                                                    "startup [Initialising SNMP libraries...]"}));
+                                                    "startup [Initialising SNMP libraries...] main window shown"}));
   // Each text is painted when its step runs, not when start-up returns to the loop.
   EXPECT_EQ(m_rec.onScreen,
             (std::vector<std::string>{"Loading application settings...", "Initialising SNMP libraries..."}));

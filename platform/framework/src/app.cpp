@@ -131,6 +131,9 @@ void CreateToolkit(int& argc, char** argv, bool readFontsAhead) {
       // No thread: the toolkit reads the configuration itself.
     }
   }
+  // The menu bar stays in the window: a global menu would be looked for on the
+  // session bus first, a round trip (or a bus launch) before the first window.
+  QCoreApplication::setAttribute(Qt::AA_DontUseNativeMenuBar);
   g_qtApp = new QApplication(argc, argv);
   if (fonts.joinable()) fonts.join();
   QApplication::setQuitOnLastWindowClosed(false);

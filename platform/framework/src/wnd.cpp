@@ -704,6 +704,14 @@ void CWnd::SendMessageToDescendants(UINT message, WPARAM wParam, LPARAM lParam, 
 namespace {
 // The widget that stands for the window on screen (an MDI child's sub-window).
 QWidget* ShownWidget(const CWnd* w) { return w->GetWidget(); }
+
+// A topmost window stays above every other one, also above a window shown or
+// raised after it; without a window manager nobody else keeps that order.
+void KeepTopMostAbove(QWidget* raised) {
+  if (raised->windowFlags().testFlag(Qt::WindowStaysOnTopHint)) return;
+  for (QWidget* top : QApplication::topLevelWidgets())
+    if (top != raised && top->isVisible() && top->windowFlags().testFlag(Qt::WindowStaysOnTopHint)) top->raise();
+}
 }  // namespace
 
 BOOL CWnd::ShowWindow(int nCmdShow) {
@@ -725,6 +733,7 @@ BOOL CWnd::ShowWindow(int nCmdShow) {
       if (w->isWindow()) {
         w->raise();
         w->activateWindow();
+        KeepTopMostAbove(w);
       }
       break;
   }

@@ -25,6 +25,7 @@
 
 #include "internal.h"
 #include "model.h"
+#include "netsnmp_loader.h"
 #include "settings.h"
 #include "win32/window.h"
 
@@ -572,6 +573,7 @@ SNMPAPI_STATUS SnmpStartup(smiLPUINT32 nMajorVersion, smiLPUINT32 nMinorVersion,
                            smiLPUINT32 nTranslateMode, smiLPUINT32 nRetransmitMode) {
   Layer& l = L();
   if (l.startCount == 0) {
+    if (!orlix::winsnmp::NetSnmpLoaded()) return Fail(0, SNMPAPI_OTHER_ERROR);
     InitNetSnmp();
     l.settings = ReadSettings();
     l.translateMode = SNMPAPI_TRANSLATED;
