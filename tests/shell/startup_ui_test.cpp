@@ -101,13 +101,29 @@ class StartupTest : public ShellTest {
   Recorder m_rec;
 };
 
+// Every widget that is shown as a window of its own, by class.
+struct WindowsShown : QObject {
+  std::vector<std::string> classes;
+  bool eventFilter(QObject* o, QEvent* e) override {
+    if (e->type() == QEvent::Show)
+      if (auto* w = qobject_cast<QWidget*>(o); w && w->isWindow()) classes.push_back(w->metaObject()->className());
+    return false;
+  }
+};
+
 }  // namespace
 
 TEST_F(StartupTest, RunsItsStepsInOrderAndEndsWithTheServerManagerOpen) {
   const DWORD rv5300 = 1;
   WriteServer("Alpha", &rv5300, "127.0.0.1", "public");
   ShellTestApp& app = MakeApp(false);
+  WindowsShown shown;
+  qApp->installEventFilter(&shown);
   ASSERT_TRUE(app.InitInstance());
+  qApp->removeEventFilter(&shown);
+  // The start-up window and the main window, and no tool or status bar on its own.
+  for (const std::string& cls : shown.classes) EXPECT_TRUE(cls != "QToolBar" && cls != "QStatusBar") << cls;
+  EXPECT_EQ(shown.classes.size(), 2u);
 
   EXPECT_EQ(m_rec.calls, (std::vector<std::string>{"password [Loading application settings...]",
                                                     "startup [Initialising SNMP libraries...] main window shown"}));

@@ -411,7 +411,9 @@ BOOL CWnd::AttachWidget(QWidget* w, CWnd* pParent, UINT nID, DWORD dwStyle, DWOR
     return FALSE;
   }
   OnFinalCreate();
-  if (m_pWidget && (dwStyle & WS_VISIBLE) && (dwStyle & WS_CHILD)) m_pWidget->show();
+  // A child whose widget has no parent yet (a control bar, placed by its frame
+  // afterwards) is shown there: shown now it would become a window of its own.
+  if (m_pWidget && (dwStyle & WS_VISIBLE) && (dwStyle & WS_CHILD) && !m_pWidget->isWindow()) m_pWidget->show();
   return m_pWidget != nullptr;
 }
 
