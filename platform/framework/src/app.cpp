@@ -116,17 +116,24 @@ void GiveToolkitARuntimeDir() {
 
 // Reading the system's font configuration is the longest single step before a
 // window can measure its first text: a worker reads it while the toolkit
-// starts, and the toolkit then finds it read. The locale is set first, as the
-// toolkit sets it, and the environment is complete, so the worker reads
-// nothing that changes under it. Only the program does this: a test process
-// that never draws text would hold the configuration for nothing.
+// starts, and the toolkit then finds it read. The same worker opens (and
+// checks) the user's settings hive, which the program reads first of all. The
+// locale is set first, as the toolkit sets it, and the environment is
+// complete, so the worker reads nothing that changes under it; nothing else
+// touches the settings until it is joined. Only the program does this: a test
+// process that never draws text would hold the configuration for nothing.
 void CreateToolkit(int& argc, char** argv, bool readFontsAhead) {
   GiveToolkitARuntimeDir();
   std::thread fonts;
   if (readFontsAhead) {
     std::setlocale(LC_ALL, "");
     try {
-      fonts = std::thread([] { FcInit(); });
+      fonts = std::thread([] {
+        FcInit();
+        HKEY settings = nullptr;
+        // A hive that does not open is reported when the program reads it.
+        if (RegOpenKeyEx(HKEY_CURRENT_USER, "", 0, KEY_READ, &settings) == ERROR_SUCCESS) RegCloseKey(settings);
+      });
     } catch (const std::system_error&) {
       // No thread: the toolkit reads the configuration itself.
     }
