@@ -24,6 +24,8 @@
 #include <QTimer>
 #include <QWidget>
 #include <QWindow>
+#include <QtGui/qguiapplication_platform.h>
+#include <xcb/xcb.h>
 #include <cerrno>
 #include <cstring>
 #include <unordered_map>
@@ -707,6 +709,13 @@ namespace {
 // The widget that stands for the window on screen (an MDI child's sub-window).
 QWidget* ShownWidget(const CWnd* w) { return w->GetWidget(); }
 
+// A window shown goes to the window system at once: otherwise its request
+// waits in the toolkit's buffer until the event loop next runs.
+void SendShownWindow() {
+  if (auto* x11 = qApp ? qApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr)
+    if (xcb_connection_t* c = x11->connection()) xcb_flush(c);
+}
+
 // A topmost window stays above every other one, also above a window shown or
 // raised after it; without a window manager nobody else keeps that order.
 void KeepTopMostAbove(QWidget* raised) {
@@ -736,6 +745,7 @@ BOOL CWnd::ShowWindow(int nCmdShow) {
         w->raise();
         w->activateWindow();
         KeepTopMostAbove(w);
+        SendShownWindow();
       }
       break;
   }
