@@ -18,6 +18,7 @@
 #include "framework/oleauto.h"
 #include "help/help.h"
 #include "registry/registry.h"
+#include "style.h"
 #include "win32/paths.h"
 #include "wnd_internal.h"
 
@@ -142,6 +143,7 @@ void CreateToolkit(int& argc, char** argv, bool readFontsAhead) {
   // session bus first, a round trip (or a bus launch) before the first window.
   QCoreApplication::setAttribute(Qt::AA_DontUseNativeMenuBar);
   g_qtApp = new QApplication(argc, argv);
+  QApplication::setStyle(orlix::fw::MakeFrameworkStyle());
   if (fonts.joinable()) fonts.join();
   QApplication::setQuitOnLastWindowClosed(false);
 }
