@@ -20,7 +20,9 @@
 #include <QSpinBox>
 #include <QTextBlock>
 #include <QWidget>
+#include <algorithm>
 #include <map>
+#include <vector>
 
 #include "framework/controls.h"
 #include "framework/frame.h"
@@ -32,6 +34,57 @@ QWidget* AfxCreateListCtrlWidget(DWORD style, QWidget* parent);
 QWidget* AfxCreateTreeCtrlWidget(DWORD style, QWidget* parent);
 
 namespace {
+
+bool StartsGroup(const QObject* o) { return o->property("orlix_group").toBool(); }
+
+// The controls of w's group in template order: from the nearest control at or
+// before w that has WS_GROUP up to, not including, the next one.
+std::vector<QWidget*> DialogGroup(QWidget* w) {
+  std::vector<QWidget*> controls;
+  if (!w->parentWidget()) return {w};
+  for (QObject* o : w->parentWidget()->children()) {
+    if (o->isWidgetType() && o->property("orlix_control").toBool()) controls.push_back(static_cast<QWidget*>(o));
+  }
+  const auto me = std::find(controls.begin(), controls.end(), w);
+  if (me == controls.end()) return {w};
+  auto first = me;
+  while (first != controls.begin() && !StartsGroup(*first)) --first;
+  auto last = me + 1;
+  while (last != controls.end() && !StartsGroup(*last)) ++last;
+  return {first, last};
+}
+
+// The arrow keys move the focus round the group, skipping what cannot take it,
+// and a radio button they reach is clicked, so the check follows the focus.
+class DialogRadioButton : public QRadioButton {
+ public:
+  using QRadioButton::QRadioButton;
+
+ protected:
+  void keyPressEvent(QKeyEvent* e) override {
+    const bool plain = !(e->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
+    int step = 0;
+    if (e->key() == Qt::Key_Down || e->key() == Qt::Key_Right) step = 1;
+    if (e->key() == Qt::Key_Up || e->key() == Qt::Key_Left) step = -1;
+    if (!plain || !step) return QRadioButton::keyPressEvent(e);
+    const std::vector<QWidget*> group = DialogGroup(this);
+    const auto n = static_cast<std::ptrdiff_t>(group.size());
+    const std::ptrdiff_t me = std::find(group.begin(), group.end(), this) - group.begin();
+    for (std::ptrdiff_t k = 1; k < n; ++k) {
+      QWidget* next = group[static_cast<size_t>(((me + step * k) % n + n) % n)];
+      if (!next->isEnabled() || next->isHidden() || next->focusPolicy() == Qt::NoFocus) continue;
+      next->setFocus(Qt::OtherFocusReason);
+      if (auto* radio = qobject_cast<QRadioButton*>(next); radio && !radio->isChecked()) radio->click();
+      break;
+    }
+    e->accept();
+  }
+  // A click checks an automatic radio button; it never unchecks it.
+  void nextCheckState() override {
+    if ((property("orlix_style").toUInt() & BS_TYPEMASK) == BS_AUTORADIOBUTTON) setChecked(true);
+    else QRadioButton::nextCheckState();
+  }
+};
 
 QWidget* MakeButton(DWORD style, QWidget* parent) {
   switch (style & BS_TYPEMASK) {
@@ -45,22 +98,13 @@ QWidget* MakeButton(DWORD style, QWidget* parent) {
     }
     case BS_RADIOBUTTON:
     case BS_AUTORADIOBUTTON: {
-      auto* b = new QRadioButton(parent);
-      // Radio groups are the template's: a group starts at a WS_GROUP button.
+      auto* b = new DialogRadioButton(parent);
+      // Radio groups are the template's: a group starts at a WS_GROUP control.
       b->setAutoExclusive(false);
       QObject::connect(b, &QRadioButton::clicked, b, [b]() {
-        if (b->isChecked() && b->parentWidget()) {
-          // Clear the other buttons of the same group (between WS_GROUP marks).
-          const QObjectList& sibs = b->parentWidget()->children();
-          qsizetype me = sibs.indexOf(b);
-          auto isRadio = [](QObject* o) { return qobject_cast<QRadioButton*>(o) != nullptr; };
-          auto starts = [](QObject* o) { return o->property("orlix_group").toBool(); };
-          qsizetype first = me;
-          while (first > 0 && !starts(sibs[first]) && isRadio(sibs[first - 1])) --first;
-          for (qsizetype i = first; i < sibs.size(); ++i) {
-            if (i != first && starts(sibs[i])) break;
-            if (!isRadio(sibs[i])) break;
-            if (sibs[i] != b) static_cast<QRadioButton*>(sibs[i])->setChecked(false);
+        if (b->isChecked()) {
+          for (QWidget* other : DialogGroup(b)) {
+            if (other != b && qobject_cast<QRadioButton*>(other)) static_cast<QRadioButton*>(other)->setChecked(false);
           }
         }
         NotifyParentCommand(b, BN_CLICKED);
