@@ -130,13 +130,6 @@ std::string SaveScreenshot(QWidget* widget, const std::string& name) {
   return path;
 }
 
-int main(int argc, char** argv) {
-  setenv("QT_QPA_PLATFORM", "offscreen", 0);
-  AfxEnsureQtApplication();
-  ::testing::InitGoogleTest(&argc, argv);
-  return RUN_ALL_TESTS();
-}
-
 int FreeUdpPort() {
   int s = socket(AF_INET, SOCK_DGRAM, 0);
   sockaddr_in a{};
