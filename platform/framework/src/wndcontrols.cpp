@@ -24,6 +24,7 @@
 #include <map>
 #include <vector>
 
+#include "framework/app.h"
 #include "framework/controls.h"
 #include "framework/frame.h"
 #include "wnd_internal.h"
@@ -645,6 +646,7 @@ void FillQMenuImpl(const CMenu* m, QMenu* menu, CWnd* pTarget, bool bRoute) {
       a->setStatusTip((nl >= 0 ? p.Left(nl) : p).ToQString());
     }
     if (bRoute && pTarget) {
+      a->setProperty("orlix_routed", true);
       // Queued like the original's WM_COMMAND: the handler may close the window
       // (and with it this menu), which must not happen inside the menu's signal.
       QObject::connect(a, &QAction::triggered, menu, [h = pTarget->m_hWnd, id = i.id]() {
@@ -656,9 +658,63 @@ void FillQMenuImpl(const CMenu* m, QMenu* menu, CWnd* pTarget, bool bRoute) {
   QObject::connect(menu, &QMenu::aboutToShow, menu, [menu, h]() { UpdateQMenu(menu, CWnd::FromHandle(h)); });
 }
 
+namespace {
+
+// A recent file as its menu item shows it: long paths keep their file name.
+QString RecentFileText(int index, const CString& path) {
+  QString shown = path.ToQString();
+  if (shown.size() > 30) shown = QStringLiteral(".../") + shown.section(QLatin1Char('/'), -1);
+  shown.replace(QLatin1Char('&'), QStringLiteral("&&"));
+  return QStringLiteral("&%1 %2").arg(index + 1).arg(shown);
+}
+
+// The application's recent files take the place of the menu's ID_FILE_MRU_FILE1
+// item each time the menu opens; with none, that item stays as the menu
+// resource has it, greyed.
+void UpdateRecentFileItems(QMenu* menu, CWnd* pTarget) {
+  CWinApp* app = AfxGetApp();
+  std::vector<QAction*> items;
+  for (QAction* a : menu->actions()) {
+    const uint id = a->data().toUInt();
+    if (!a->menu() && !a->isSeparator() && id >= ID_FILE_MRU_FILE1 && id <= ID_FILE_MRU_LAST) items.push_back(a);
+  }
+  if (!app || items.empty() || items.front()->data().toUInt() != ID_FILE_MRU_FILE1) return;
+  QAction* first = items.front();
+  if (!first->property("orlix_mru_text").isValid()) first->setProperty("orlix_mru_text", first->text());
+  for (size_t i = 1; i < items.size(); ++i) delete items[i];
+  std::vector<CString> names;
+  for (UINT i = 0; i <= ID_FILE_MRU_LAST - ID_FILE_MRU_FILE1; ++i) {
+    CString name = app->GetRecentFile(static_cast<int>(i));
+    if (name.IsEmpty()) break;
+    names.push_back(name);
+  }
+  if (names.empty()) {
+    first->setText(first->property("orlix_mru_text").toString());
+    return;
+  }
+  first->setText(RecentFileText(0, names[0]));
+  const QList<QAction*> all = menu->actions();
+  const qsizetype at = all.indexOf(first);
+  QAction* before = at + 1 < all.size() ? all[at + 1] : nullptr;
+  for (size_t i = 1; i < names.size(); ++i) {
+    auto* a = new QAction(RecentFileText(static_cast<int>(i), names[i]), menu);
+    const UINT id = ID_FILE_MRU_FILE1 + static_cast<UINT>(i);
+    a->setData(QVariant::fromValue<uint>(id));
+    menu->insertAction(before, a);
+    if (first->property("orlix_routed").toBool() && pTarget) {
+      QObject::connect(a, &QAction::triggered, menu, [h = pTarget->m_hWnd, id]() {
+        if (CWnd::FromHandle(h)) ::PostMessage(h, WM_COMMAND, MAKEWPARAM(id, 0), 0);
+      });
+    }
+  }
+}
+
+}  // namespace
+
 void UpdateQMenu(QMenu* menu, CWnd* pTarget) {
   CCmdTarget* target = RouteTarget(pTarget);
   if (!target) return;
+  UpdateRecentFileItems(menu, pTarget);
   BOOL autoEnable = TRUE;
   if (auto* f = dynamic_cast<CFrameWnd*>(pTarget)) autoEnable = f->m_bAutoMenuEnable;
   for (QAction* a : menu->actions()) {

@@ -51,8 +51,13 @@ class CWinApp : public CCmdTarget {
   // *ppData is allocated with new[]; the caller deletes it.
   BOOL GetProfileBinary(const char* lpszSection, const char* lpszEntry, BYTE** ppData, UINT* pBytes);
   BOOL WriteProfileBinary(const char* lpszSection, const char* lpszEntry, const BYTE* pData, UINT nBytes);
+  // The recent-file list: read from the profile's "Recent File List" section,
+  // shown where a menu has ID_FILE_MRU_FILE1, written back if it changed.
   void LoadStandardProfileSettings(UINT nMaxMRU = 4);
   void SaveStandardProfileSettings();
+  virtual void AddToRecentFileList(const char* lpszPathName);
+  // Entry nIndex of the recent-file list ("" when empty or beyond its size).
+  CString GetRecentFile(int nIndex) const;
   // "Software\<key>\<app>" (empty when no registry key was set).
   CString GetProfileKeyPath() const;
 
