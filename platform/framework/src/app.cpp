@@ -83,6 +83,21 @@ CWinApp::~CWinApp() {
   delete m_pAppImpl;
 }
 
+void AfxInitModuleApp(CWinApp* pApp, const char* lpszModulePath) {
+  if (!pApp) return;
+  const QFileInfo file(QString::fromLocal8Bit(lpszModulePath ? lpszModulePath : ""));
+  QString base = file.completeBaseName();
+  if (base.startsWith(QLatin1String("lib"))) base = base.mid(3);
+  pApp->m_pAppImpl->exeName = base.toStdString();
+  pApp->m_pszExeName = pApp->m_pAppImpl->exeName.c_str();
+  if (const char* title = AfxFindModuleString(AFX_IDS_APP_TITLE); title && *title) {
+    pApp->m_pAppImpl->appName = title;
+  } else if (!pApp->m_pszAppName) {
+    pApp->m_pAppImpl->appName = pApp->m_pAppImpl->exeName;
+  }
+  pApp->m_pszAppName = pApp->m_pAppImpl->appName.c_str();
+}
+
 // Inside a module library's code, its own application object.
 CWinApp* AfxGetApp() {
   AFX_MODULE_STATE* state = AfxGetModuleState();

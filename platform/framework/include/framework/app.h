@@ -105,11 +105,16 @@ class CWinApp : public CCmdTarget {
  private:
   friend int AfxWinMain(int argc, char** argv);
   friend void AfxSetCommandLine(CWinApp* pApp, const char* lpszCmdLine);
+  friend void AfxInitModuleApp(CWinApp* pApp, const char* lpszModulePath);
   struct AppImpl;
   AppImpl* m_pAppImpl;
 };
 
 CWinApp* AfxGetApp();
+// A library module's application before its InitInstance, in the module's
+// state: its title is its own string AFX_IDS_APP_TITLE, else the name its
+// constructor gave, else the library's file name.
+void AfxInitModuleApp(CWinApp* pApp, const char* lpszModulePath);
 CWnd* AfxGetMainWnd();
 const char* AfxGetAppName();
 HINSTANCE AfxGetInstanceHandle();
