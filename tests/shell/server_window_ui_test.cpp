@@ -46,22 +46,7 @@ class ServerWindow : public ShellTest {
     }
     ShellTest::TearDown();
   }
-  bool Choose(const QString& menuTitle, UINT id) {
-    for (QAction* a : m_frame->GetMainWindow()->menuBar()->actions()) {
-      if (a->text() != menuTitle || !a->menu()) continue;
-      a->menu()->popup(QPoint(10, 10));
-      QCoreApplication::processEvents();
-      for (QAction* item : a->menu()->actions()) {
-        if (item->menu() || item->isSeparator() || item->data().toUInt() != id) continue;
-        const bool enabled = item->isEnabled();
-        item->trigger();
-        a->menu()->hide();
-        AfxPumpMessages();
-        return enabled;
-      }
-    }
-    return false;
-  }
+  bool Choose(const QString& menuTitle, UINT id) { return ChooseFromMenuBar(m_frame, menuTitle, id); }
 
   bool m_started = false;
   CMainFrame* m_frame = nullptr;
