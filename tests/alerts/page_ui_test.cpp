@@ -6,6 +6,8 @@
 #include <QTabBar>
 #include <QTest>
 
+#include <fstream>
+
 #include "alerts/alert_dispatch.h"
 #include "alerts/resource_alerts.h"
 #include "alerts_fixture.h"
@@ -169,6 +171,23 @@ TEST_F(PageTest, ConfigureHandsThePageWindowToTheModule) {
   EXPECT_EQ(calls[0].args, Texts{std::to_string(handle)});
   // Then the list is refreshed: bIsActive of every row.
   EXPECT_EQ(calls.size(), 5u);
+}
+
+TEST_F(PageTest, AModulesMessageBoxCarriesTheModulesOwnTitle) {
+  RegisterAll();
+  { std::ofstream(m_log + ".box") << "screen\n"; }
+  StartConsole();
+  WithPage([&](CPropertySheet&, CHealthAlertConfigDlg& page) {
+    ClickRow(page, RowOf(page, "Screen"));
+    orlix::testhook::ClearMessageBoxes();
+    ClickWidget(page.GetDlgItem(IDC_MODULE_CONFIGURE)->GetWidget());
+  });
+  const auto& boxes = orlix::testhook::MessageBoxes();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].text, "Configured");
+  // The title string of the module's own resources: neither the name its
+  // application was constructed with nor the console's "Orlix".
+  EXPECT_EQ(boxes[0].caption, "Recording Module");
 }
 
 TEST_F(PageTest, DoubleClickSchedulesAndTheRowTurnsActive) {

@@ -1,6 +1,10 @@
 #include "shell_fixture.h"
 
+#include <QAction>
 #include <QApplication>
+#include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
 #include <QDir>
 #include <QPixmap>
 #include <QWidget>
@@ -130,11 +134,22 @@ std::string SaveScreenshot(QWidget* widget, const std::string& name) {
   return path;
 }
 
-int main(int argc, char** argv) {
-  setenv("QT_QPA_PLATFORM", "offscreen", 0);
-  AfxEnsureQtApplication();
-  ::testing::InitGoogleTest(&argc, argv);
-  return RUN_ALL_TESTS();
+bool ChooseFromMenuBar(CFrameWnd* frame, const QString& menuTitle, UINT id) {
+  for (QAction* a : frame->GetMainWindow()->menuBar()->actions()) {
+    if (a->text() != menuTitle || !a->menu()) continue;
+    a->menu()->popup(QPoint(10, 10));
+    QCoreApplication::processEvents();
+    for (QAction* item : a->menu()->actions()) {
+      if (item->menu() || item->isSeparator() || item->data().toUInt() != id) continue;
+      const bool enabled = item->isEnabled();
+      item->trigger();
+      a->menu()->hide();
+      AfxPumpMessages();
+      return enabled;
+    }
+    a->menu()->hide();
+  }
+  return false;
 }
 
 int FreeUdpPort() {

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QString>
+
 #include <memory>
 #include <string>
 #include <vector>
@@ -43,6 +45,11 @@ class ShellTest : public ::testing::Test {
 std::string LoadTestString(UINT id);
 // Saves a widget as PNG in the screenshot folder; returns the path.
 std::string SaveScreenshot(QWidget* widget, const std::string& name);
+
+// Chooses an item of the frame's menu bar as a click would: the menu opens (its
+// update-UI runs), the item is triggered and the command runs. False when the
+// item is missing or disabled.
+bool ChooseFromMenuBar(CFrameWnd* frame, const QString& menuTitle, UINT id);
 
 // A UDP port on the loopback address that nothing is bound to just now.
 int FreeUdpPort();

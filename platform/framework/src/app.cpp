@@ -59,6 +59,8 @@ struct CWinApp::AppImpl {
   std::string cmdLine;
   CPtrList templates;
   std::vector<std::unique_ptr<QIcon>> icons;
+  std::vector<CString> recent;  // empty until the standard settings are loaded
+  bool recentChanged = false;
 };
 
 CWinApp::CWinApp(const char* lpszAppName) : m_pAppImpl(new AppImpl) {
@@ -80,6 +82,21 @@ CWinApp::~CWinApp() {
   if (state->m_pCurrentWinApp == this) state->m_pCurrentWinApp = nullptr;
   if (AfxGetAppModuleState()->m_pCurrentWinApp == this) AfxGetAppModuleState()->m_pCurrentWinApp = nullptr;
   delete m_pAppImpl;
+}
+
+void AfxInitModuleApp(CWinApp* pApp, const char* lpszModulePath) {
+  if (!pApp) return;
+  const QFileInfo file(QString::fromLocal8Bit(lpszModulePath ? lpszModulePath : ""));
+  QString base = file.completeBaseName();
+  if (base.startsWith(QLatin1String("lib"))) base = base.mid(3);
+  pApp->m_pAppImpl->exeName = base.toStdString();
+  pApp->m_pszExeName = pApp->m_pAppImpl->exeName.c_str();
+  if (const char* title = AfxFindModuleString(AFX_IDS_APP_TITLE); title && *title) {
+    pApp->m_pAppImpl->appName = title;
+  } else if (!pApp->m_pszAppName) {
+    pApp->m_pAppImpl->appName = pApp->m_pAppImpl->exeName;
+  }
+  pApp->m_pszAppName = pApp->m_pAppImpl->appName.c_str();
 }
 
 // Inside a module library's code, its own application object.
@@ -389,9 +406,49 @@ BOOL CWinApp::WriteProfileBinary(const char* section, const char* entry, const B
   return r == ERROR_SUCCESS;
 }
 
-// The recent-file list is never shown by this system's menus; only its size is kept.
-void CWinApp::LoadStandardProfileSettings(UINT) {}
-void CWinApp::SaveStandardProfileSettings() {}
+namespace {
+const char kRecentSection[] = "Recent File List";
+CString RecentEntry(size_t i) {
+  CString entry;
+  entry.Format("File%d", static_cast<int>(i + 1));
+  return entry;
+}
+}  // namespace
+
+void CWinApp::LoadStandardProfileSettings(UINT nMaxMRU) {
+  m_pAppImpl->recent.assign(std::min<UINT>(nMaxMRU, ID_FILE_MRU_LAST - ID_FILE_MRU_FILE1 + 1), CString());
+  for (size_t i = 0; i < m_pAppImpl->recent.size(); ++i)
+    m_pAppImpl->recent[i] = GetProfileString(kRecentSection, RecentEntry(i), "");
+  m_pAppImpl->recentChanged = false;
+}
+
+void CWinApp::SaveStandardProfileSettings() {
+  // Only a list that changed is written, so a program that never opens a file
+  // leaves the profile as it found it.
+  if (!m_pAppImpl->recentChanged) return;
+  for (size_t i = 0; i < m_pAppImpl->recent.size(); ++i) {
+    const CString& name = m_pAppImpl->recent[i];
+    if (!name.IsEmpty() || !GetProfileString(kRecentSection, RecentEntry(i), "").IsEmpty())
+      WriteProfileString(kRecentSection, RecentEntry(i), name);
+  }
+  m_pAppImpl->recentChanged = false;
+}
+
+void CWinApp::AddToRecentFileList(const char* lpszPathName) {
+  std::vector<CString>& list = m_pAppImpl->recent;
+  if (list.empty() || !lpszPathName || !*lpszPathName) return;
+  // The newest at the top; a name already listed moves up instead of repeating.
+  auto it = std::find_if(list.begin(), list.end(), [&](const CString& n) { return n == lpszPathName; });
+  if (it == list.end()) it = list.end() - 1;
+  std::rotate(list.begin(), it, it + 1);
+  list.front() = lpszPathName;
+  m_pAppImpl->recentChanged = true;
+}
+
+CString CWinApp::GetRecentFile(int nIndex) const {
+  const std::vector<CString>& list = m_pAppImpl->recent;
+  return nIndex >= 0 && static_cast<size_t>(nIndex) < list.size() ? list[static_cast<size_t>(nIndex)] : CString();
+}
 
 void CWinApp::AddDocTemplate(CDocTemplate* pTemplate) {
   if (pTemplate && !m_pAppImpl->templates.Find(pTemplate)) m_pAppImpl->templates.AddTail(pTemplate);
@@ -410,6 +467,26 @@ void CWinApp::CloseAllDocuments(BOOL bEndSession) {
 }
 
 BOOL CWinApp::OnCmdMsg(UINT nID, int nCode, void* pExtra, void* pHandlerInfo) {
+  if (nID >= ID_FILE_MRU_FILE1 && nID <= ID_FILE_MRU_LAST && !m_pAppImpl->recent.empty()) {
+    const int index = static_cast<int>(nID - ID_FILE_MRU_FILE1);
+    const CString name = GetRecentFile(index);
+    if (nCode == CN_UPDATE_COMMAND_UI) {
+      if (auto* ui = static_cast<CCmdUI*>(pExtra)) ui->Enable(!name.IsEmpty());
+      return TRUE;
+    }
+    if (nCode == CN_COMMAND) {
+      if (name.IsEmpty()) return FALSE;
+      if (pHandlerInfo) return TRUE;
+      // A file that no longer opens leaves the list, as a stale entry would only fail again.
+      if (!OpenDocumentFile(name)) {
+        std::vector<CString>& list = m_pAppImpl->recent;
+        list.erase(list.begin() + index);
+        list.emplace_back();
+        m_pAppImpl->recentChanged = true;
+      }
+      return TRUE;
+    }
+  }
   return CCmdTarget::OnCmdMsg(nID, nCode, pExtra, pHandlerInfo);
 }
 

@@ -214,6 +214,7 @@ int CDialog::DoModal() {
   if (!parentWidget) {
     if (CWnd* modal = AfxGetModalWindow(); modal && modal->GetWidget()) parentWidget = modal->GetWidget()->window();
   }
+  orlix::fw::ModalFocusReturn focusReturn(parentWidget);
   if (!CreateDialogWindow(parentWidget, parent, false)) return -1;
   QPointer<QWidget> w = GetWidget();
   w->setWindowModality(Qt::ApplicationModal);
@@ -242,6 +243,7 @@ int CDialog::DoModal() {
   if (w) GetWindowText(caption);
   DestroyWindow();
   m_controlWidgets.clear();
+  focusReturn.Restore();
   orlix::testhook::RecordModalEnd(orlix::testhook::ModalKind::Dialog, m_nIDTemplate, caption.str(), m_nModalResult,
                                   forced);
   return m_nModalResult;

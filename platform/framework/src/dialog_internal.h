@@ -2,6 +2,8 @@
 #pragma once
 
 #include <QFont>
+#include <QPointer>
+#include <QWidget>
 
 #include "framework/resources.h"
 
@@ -21,6 +23,17 @@ void FocusControl(QWidget* w);
 // The modal windows stack (dialogs and sheets), for the owners of message boxes.
 void PushModalWindow(CWnd* w);
 void PopModalWindow(CWnd* w);
+// Who has the keyboard when a modal window starts gets it back when the window
+// ends: without a window manager nobody else would, and keys would go nowhere.
+class ModalFocusReturn {
+ public:
+  explicit ModalFocusReturn(QWidget* owner);
+  void Restore();
+
+ private:
+  QPointer<QWidget> m_window;
+  QPointer<QWidget> m_focus;
+};
 // The widget of control nID of pDlg, or null.
 QWidget* DialogItemWidget(const CWnd* pDlg, int nID);
 

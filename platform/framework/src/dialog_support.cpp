@@ -1,10 +1,12 @@
 #include <QAbstractSpinBox>
+#include <QApplication>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTextEdit>
 #include <QWidget>
 
 #include "dialog_internal.h"
+#include "framework/app.h"
 #include "framework/wnd.h"
 
 namespace orlix::fw {
@@ -26,6 +28,23 @@ void FocusControl(QWidget* w) {
   else if (auto* s = qobject_cast<QAbstractSpinBox*>(w)) s->selectAll();
   else if (auto* p = qobject_cast<QPlainTextEdit*>(w)) p->selectAll();
   else if (auto* t = qobject_cast<QTextEdit*>(w)) t->selectAll();
+}
+
+ModalFocusReturn::ModalFocusReturn(QWidget* owner) {
+  QWidget* active = QApplication::activeWindow();
+  m_window = owner ? owner->window() : active;
+  if (!m_window) {
+    if (CWnd* main = AfxGetMainWnd(); main && main->GetWidget()) m_window = main->GetWidget()->window();
+  }
+  QWidget* focus = QApplication::focusWidget();
+  if (m_window && focus && focus->window() == m_window) m_focus = focus;
+  else if (m_window) m_focus = m_window->focusWidget();
+}
+
+void ModalFocusReturn::Restore() {
+  if (!m_window || !m_window->isVisible() || m_window->isMinimized()) return;
+  m_window->activateWindow();
+  if (m_focus && m_focus->isVisible() && m_focus->isEnabled()) m_focus->setFocus(Qt::ActiveWindowFocusReason);
 }
 
 QWidget* DialogItemWidget(const CWnd* pDlg, int nID) {

@@ -28,8 +28,11 @@ void CDocument::SetTitle(const char* lpszTitle) {
   }
 }
 
-void CDocument::SetPathName(const char* lpszPathName, BOOL) {
+void CDocument::SetPathName(const char* lpszPathName, BOOL bAddToMRU) {
   m_strPathName = lpszPathName;
+  if (bAddToMRU) {
+    if (CWinApp* app = AfxGetApp()) app->AddToRecentFileList(lpszPathName);
+  }
   CString title = m_strPathName;
   int slash = title.ReverseFind('/');
   if (slash >= 0) title = title.Mid(slash + 1);

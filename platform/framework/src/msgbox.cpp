@@ -8,6 +8,7 @@
 #include "framework/resources.h"
 #include "framework/string.h"
 #include "framework/test_hook.h"
+#include "dialog_internal.h"
 #include "msgbox_owner.h"
 
 namespace {
@@ -52,6 +53,7 @@ int ShowBox(HWND owner, const char* text, const char* caption, UINT type) {
     orlix::testhook::RecordMessageBox(call);
     return call.answer;
   }
+  orlix::fw::ModalFocusReturn focusReturn(orlix::fw::MessageBoxParentWidget(owner));
   QMessageBox box(orlix::fw::MessageBoxParentWidget(owner));
   box.setWindowTitle(CString(call.caption).ToQString());
   box.setText(CString(call.text).ToQString());
@@ -66,6 +68,8 @@ int ShowBox(HWND owner, const char* text, const char* caption, UINT type) {
   box.setWindowModality(Qt::ApplicationModal);
   // exec() runs a nested loop: timers and posted messages keep being delivered.
   box.exec();
+  box.hide();
+  focusReturn.Restore();
   call.answer = IDCANCEL;
   if (QAbstractButton* clicked = box.clickedButton()) {
     for (const auto& b : buttons) {

@@ -117,6 +117,7 @@ AFX_MAINTAIN_STATE2::AFX_MAINTAIN_STATE2(AFX_MODULE_STATE* pModuleState) : m_pPr
   // A library module's application starts on the first entry into its code.
   if (state->m_bDLL && !state->m_bInitDone && state->m_pCurrentWinApp) {
     state->m_bInitDone = TRUE;
+    AfxInitModuleApp(state->m_pCurrentWinApp, state->m_strModulePath);
     state->m_pCurrentWinApp->InitInstance();
   }
 }

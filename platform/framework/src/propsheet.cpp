@@ -458,6 +458,7 @@ int CPropertySheet::DoModal() {
   m_nActive = -1;
   m_nModalResult = 0;
   m_bEnded = FALSE;
+  orlix::fw::ModalFocusReturn focusReturn(m_pParentWnd && m_pParentWnd->GetWidget() ? m_pParentWnd->GetWidget() : nullptr);
   if (!BuildWindow()) {
     if (GetWidget()) DestroyWindow();
     else delete m_pDialog;
@@ -500,6 +501,7 @@ int CPropertySheet::DoModal() {
   m_pStack = nullptr;
   for (QPushButton*& b : m_pButtons) b = nullptr;
   m_nActive = -1;
+  focusReturn.Restore();
   orlix::testhook::RecordModalEnd(orlix::testhook::ModalKind::PropertySheet, 0, caption.str(), result, forced);
   return result;
 }

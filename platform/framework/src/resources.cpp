@@ -157,6 +157,16 @@ const char* AfxFindString(UINT id) {
   const StringResource* s = Search<StringResource>(&ResourceTable::strings, id);
   return s ? s->text : nullptr;
 }
+const char* AfxFindModuleString(UINT id) {
+  const AFX_MODULE_STATE* active = AfxGetModuleState();
+  if (!active->m_bDLL) return nullptr;
+  for (const TableEntry& t : Tables()) {
+    if (t.module != active) continue;
+    for (const StringResource& e : t.table->strings)
+      if (e.id == id) return e.text;
+  }
+  return nullptr;
+}
 const MenuResource* AfxFindMenu(UINT id) { return Search<MenuResource>(&ResourceTable::menus, id); }
 const AcceleratorTable* AfxFindAccelerators(UINT id) {
   return Search<AcceleratorTable>(&ResourceTable::accelerators, id);

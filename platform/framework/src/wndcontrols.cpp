@@ -20,8 +20,11 @@
 #include <QSpinBox>
 #include <QTextBlock>
 #include <QWidget>
+#include <algorithm>
 #include <map>
+#include <vector>
 
+#include "framework/app.h"
 #include "framework/controls.h"
 #include "framework/frame.h"
 #include "wnd_internal.h"
@@ -32,6 +35,57 @@ QWidget* AfxCreateListCtrlWidget(DWORD style, QWidget* parent);
 QWidget* AfxCreateTreeCtrlWidget(DWORD style, QWidget* parent);
 
 namespace {
+
+bool StartsGroup(const QObject* o) { return o->property("orlix_group").toBool(); }
+
+// The controls of w's group in template order: from the nearest control at or
+// before w that has WS_GROUP up to, not including, the next one.
+std::vector<QWidget*> DialogGroup(QWidget* w) {
+  std::vector<QWidget*> controls;
+  if (!w->parentWidget()) return {w};
+  for (QObject* o : w->parentWidget()->children()) {
+    if (o->isWidgetType() && o->property("orlix_control").toBool()) controls.push_back(static_cast<QWidget*>(o));
+  }
+  const auto me = std::find(controls.begin(), controls.end(), w);
+  if (me == controls.end()) return {w};
+  auto first = me;
+  while (first != controls.begin() && !StartsGroup(*first)) --first;
+  auto last = me + 1;
+  while (last != controls.end() && !StartsGroup(*last)) ++last;
+  return {first, last};
+}
+
+// The arrow keys move the focus round the group, skipping what cannot take it,
+// and a radio button they reach is clicked, so the check follows the focus.
+class DialogRadioButton : public QRadioButton {
+ public:
+  using QRadioButton::QRadioButton;
+
+ protected:
+  void keyPressEvent(QKeyEvent* e) override {
+    const bool plain = !(e->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
+    int step = 0;
+    if (e->key() == Qt::Key_Down || e->key() == Qt::Key_Right) step = 1;
+    if (e->key() == Qt::Key_Up || e->key() == Qt::Key_Left) step = -1;
+    if (!plain || !step) return QRadioButton::keyPressEvent(e);
+    const std::vector<QWidget*> group = DialogGroup(this);
+    const auto n = static_cast<std::ptrdiff_t>(group.size());
+    const std::ptrdiff_t me = std::find(group.begin(), group.end(), this) - group.begin();
+    for (std::ptrdiff_t k = 1; k < n; ++k) {
+      QWidget* next = group[static_cast<size_t>(((me + step * k) % n + n) % n)];
+      if (!next->isEnabled() || next->isHidden() || next->focusPolicy() == Qt::NoFocus) continue;
+      next->setFocus(Qt::OtherFocusReason);
+      if (auto* radio = qobject_cast<QRadioButton*>(next); radio && !radio->isChecked()) radio->click();
+      break;
+    }
+    e->accept();
+  }
+  // A click checks an automatic radio button; it never unchecks it.
+  void nextCheckState() override {
+    if ((property("orlix_style").toUInt() & BS_TYPEMASK) == BS_AUTORADIOBUTTON) setChecked(true);
+    else QRadioButton::nextCheckState();
+  }
+};
 
 QWidget* MakeButton(DWORD style, QWidget* parent) {
   switch (style & BS_TYPEMASK) {
@@ -45,22 +99,13 @@ QWidget* MakeButton(DWORD style, QWidget* parent) {
     }
     case BS_RADIOBUTTON:
     case BS_AUTORADIOBUTTON: {
-      auto* b = new QRadioButton(parent);
-      // Radio groups are the template's: a group starts at a WS_GROUP button.
+      auto* b = new DialogRadioButton(parent);
+      // Radio groups are the template's: a group starts at a WS_GROUP control.
       b->setAutoExclusive(false);
       QObject::connect(b, &QRadioButton::clicked, b, [b]() {
-        if (b->isChecked() && b->parentWidget()) {
-          // Clear the other buttons of the same group (between WS_GROUP marks).
-          const QObjectList& sibs = b->parentWidget()->children();
-          qsizetype me = sibs.indexOf(b);
-          auto isRadio = [](QObject* o) { return qobject_cast<QRadioButton*>(o) != nullptr; };
-          auto starts = [](QObject* o) { return o->property("orlix_group").toBool(); };
-          qsizetype first = me;
-          while (first > 0 && !starts(sibs[first]) && isRadio(sibs[first - 1])) --first;
-          for (qsizetype i = first; i < sibs.size(); ++i) {
-            if (i != first && starts(sibs[i])) break;
-            if (!isRadio(sibs[i])) break;
-            if (sibs[i] != b) static_cast<QRadioButton*>(sibs[i])->setChecked(false);
+        if (b->isChecked()) {
+          for (QWidget* other : DialogGroup(b)) {
+            if (other != b && qobject_cast<QRadioButton*>(other)) static_cast<QRadioButton*>(other)->setChecked(false);
           }
         }
         NotifyParentCommand(b, BN_CLICKED);
@@ -601,6 +646,7 @@ void FillQMenuImpl(const CMenu* m, QMenu* menu, CWnd* pTarget, bool bRoute) {
       a->setStatusTip((nl >= 0 ? p.Left(nl) : p).ToQString());
     }
     if (bRoute && pTarget) {
+      a->setProperty("orlix_routed", true);
       // Queued like the original's WM_COMMAND: the handler may close the window
       // (and with it this menu), which must not happen inside the menu's signal.
       QObject::connect(a, &QAction::triggered, menu, [h = pTarget->m_hWnd, id = i.id]() {
@@ -612,9 +658,63 @@ void FillQMenuImpl(const CMenu* m, QMenu* menu, CWnd* pTarget, bool bRoute) {
   QObject::connect(menu, &QMenu::aboutToShow, menu, [menu, h]() { UpdateQMenu(menu, CWnd::FromHandle(h)); });
 }
 
+namespace {
+
+// A recent file as its menu item shows it: long paths keep their file name.
+QString RecentFileText(int index, const CString& path) {
+  QString shown = path.ToQString();
+  if (shown.size() > 30) shown = QStringLiteral(".../") + shown.section(QLatin1Char('/'), -1);
+  shown.replace(QLatin1Char('&'), QStringLiteral("&&"));
+  return QStringLiteral("&%1 %2").arg(index + 1).arg(shown);
+}
+
+// The application's recent files take the place of the menu's ID_FILE_MRU_FILE1
+// item each time the menu opens; with none, that item stays as the menu
+// resource has it, greyed.
+void UpdateRecentFileItems(QMenu* menu, CWnd* pTarget) {
+  CWinApp* app = AfxGetApp();
+  std::vector<QAction*> items;
+  for (QAction* a : menu->actions()) {
+    const uint id = a->data().toUInt();
+    if (!a->menu() && !a->isSeparator() && id >= ID_FILE_MRU_FILE1 && id <= ID_FILE_MRU_LAST) items.push_back(a);
+  }
+  if (!app || items.empty() || items.front()->data().toUInt() != ID_FILE_MRU_FILE1) return;
+  QAction* first = items.front();
+  if (!first->property("orlix_mru_text").isValid()) first->setProperty("orlix_mru_text", first->text());
+  for (size_t i = 1; i < items.size(); ++i) delete items[i];
+  std::vector<CString> names;
+  for (UINT i = 0; i <= ID_FILE_MRU_LAST - ID_FILE_MRU_FILE1; ++i) {
+    CString name = app->GetRecentFile(static_cast<int>(i));
+    if (name.IsEmpty()) break;
+    names.push_back(name);
+  }
+  if (names.empty()) {
+    first->setText(first->property("orlix_mru_text").toString());
+    return;
+  }
+  first->setText(RecentFileText(0, names[0]));
+  const QList<QAction*> all = menu->actions();
+  const qsizetype at = all.indexOf(first);
+  QAction* before = at + 1 < all.size() ? all[at + 1] : nullptr;
+  for (size_t i = 1; i < names.size(); ++i) {
+    auto* a = new QAction(RecentFileText(static_cast<int>(i), names[i]), menu);
+    const UINT id = ID_FILE_MRU_FILE1 + static_cast<UINT>(i);
+    a->setData(QVariant::fromValue<uint>(id));
+    menu->insertAction(before, a);
+    if (first->property("orlix_routed").toBool() && pTarget) {
+      QObject::connect(a, &QAction::triggered, menu, [h = pTarget->m_hWnd, id]() {
+        if (CWnd::FromHandle(h)) ::PostMessage(h, WM_COMMAND, MAKEWPARAM(id, 0), 0);
+      });
+    }
+  }
+}
+
+}  // namespace
+
 void UpdateQMenu(QMenu* menu, CWnd* pTarget) {
   CCmdTarget* target = RouteTarget(pTarget);
   if (!target) return;
+  UpdateRecentFileItems(menu, pTarget);
   BOOL autoEnable = TRUE;
   if (auto* f = dynamic_cast<CFrameWnd*>(pTarget)) autoEnable = f->m_bAutoMenuEnable;
   for (QAction* a : menu->actions()) {

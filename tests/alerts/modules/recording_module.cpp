@@ -57,7 +57,10 @@ CRecordingModule::CRecordingModule() {
 
 CRecordingModule::~CRecordingModule() { AfxOleUnlockApp(); }
 
-void CRecordingModule::Configure(long hWndParent) { Record(Kind(), "Configure " + std::to_string(hWndParent)); }
+void CRecordingModule::Configure(long hWndParent) {
+  Record(Kind(), "Configure " + std::to_string(hWndParent));
+  if (Listed(LogPath() + ".box", Kind())) AfxMessageBox("Configured", MB_OK);
+}
 
 BOOL CRecordingModule::bIsActive() {
   const BOOL active = Listed(LogPath() + ".inactive", Kind()) ? FALSE : TRUE;

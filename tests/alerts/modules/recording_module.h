@@ -9,7 +9,8 @@
 // with each text argument as hexadecimal bytes ("-" for an empty text) and the
 // Configure window handle in decimal. Control files beside the log, read on
 // every call: "<log>.inactive" lists kinds whose bIsActive answers FALSE;
-// "<log>.slow" holds "<kind> <milliseconds>", a time Trap takes.
+// "<log>.slow" holds "<kind> <milliseconds>", a time Trap takes; "<log>.box"
+// lists kinds whose Configure shows a message box.
 #pragma once
 
 #include "framework/framework.h"

@@ -51,8 +51,13 @@ class CWinApp : public CCmdTarget {
   // *ppData is allocated with new[]; the caller deletes it.
   BOOL GetProfileBinary(const char* lpszSection, const char* lpszEntry, BYTE** ppData, UINT* pBytes);
   BOOL WriteProfileBinary(const char* lpszSection, const char* lpszEntry, const BYTE* pData, UINT nBytes);
+  // The recent-file list: read from the profile's "Recent File List" section,
+  // shown where a menu has ID_FILE_MRU_FILE1, written back if it changed.
   void LoadStandardProfileSettings(UINT nMaxMRU = 4);
   void SaveStandardProfileSettings();
+  virtual void AddToRecentFileList(const char* lpszPathName);
+  // Entry nIndex of the recent-file list ("" when empty or beyond its size).
+  CString GetRecentFile(int nIndex) const;
   // "Software\<key>\<app>" (empty when no registry key was set).
   CString GetProfileKeyPath() const;
 
@@ -100,11 +105,16 @@ class CWinApp : public CCmdTarget {
  private:
   friend int AfxWinMain(int argc, char** argv);
   friend void AfxSetCommandLine(CWinApp* pApp, const char* lpszCmdLine);
+  friend void AfxInitModuleApp(CWinApp* pApp, const char* lpszModulePath);
   struct AppImpl;
   AppImpl* m_pAppImpl;
 };
 
 CWinApp* AfxGetApp();
+// A library module's application before its InitInstance, in the module's
+// state: its title is its own string AFX_IDS_APP_TITLE, else the name its
+// constructor gave, else the library's file name.
+void AfxInitModuleApp(CWinApp* pApp, const char* lpszModulePath);
 CWnd* AfxGetMainWnd();
 const char* AfxGetAppName();
 HINSTANCE AfxGetInstanceHandle();

@@ -218,6 +218,8 @@ void AfxResetResources();
 
 // Lookups; null when no table holds the id.
 const char* AfxFindString(UINT id);
+// A string of the active library module's own tables only (null in the program).
+const char* AfxFindModuleString(UINT id);
 const MenuResource* AfxFindMenu(UINT id);
 const AcceleratorTable* AfxFindAccelerators(UINT id);
 const ToolBarResource* AfxFindToolBar(UINT id);
