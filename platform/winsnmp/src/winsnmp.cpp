@@ -234,10 +234,11 @@ struct Layer {
   bool trapWarningShown = false;
 };
 
-Layer& L() {
-  static Layer* layer = new Layer;  // never destroyed: no teardown order against Qt
-  return *layer;
-}
+// Never destroyed: no teardown order against Qt. Made when the library loads,
+// so the many calls for every reply are a plain load, not a guarded static.
+Layer* const g_layer = new Layer;
+
+inline Layer& L() { return *g_layer; }
 
 template <typename H>
 Key K(H h) {
