@@ -63,9 +63,11 @@ Functions g_fn;
 decltype(&std::calloc) g_calloc = nullptr;
 std::once_flag g_once;
 
-// The library's own symbols are looked up in it and its dependencies first:
+// The library's symbols are looked up in it and its dependencies first:
 // searched through the whole program's libraries (the toolkit's among them)
-// the load takes twice as long. Sanitizer runtimes refuse that flag.
+// the load takes twice as long. So a preloaded library does not stand in for
+// what it calls (its allocator included: see NetSnmpCalloc). Sanitizer
+// runtimes refuse the flag.
 constexpr int kOpenFlags = RTLD_NOW | RTLD_LOCAL
 #ifndef ORLIX_NO_DEEPBIND
                            | RTLD_DEEPBIND

@@ -427,8 +427,8 @@ int FilteredRecv(netsnmp_transport* t, void* buf, int size, void** opaque, int* 
   int n;
   do {
     socklen_t fromLen = sizeof from;
-    n = static_cast<int>(
-        recvfrom(t->sock, buf, static_cast<std::size_t>(size), MSG_DONTWAIT, reinterpret_cast<sockaddr*>(&from), &fromLen));
+    n = static_cast<int>(recvfrom(t->sock, buf, static_cast<std::size_t>(size), MSG_DONTWAIT,
+                                  reinterpret_cast<sockaddr*>(&from), &fromLen));
   } while (n < 0 && errno == EINTR);
   if (n < 0) return -1;
   // Datagrams from anywhere but the agent's address and port are dropped before
