@@ -60,7 +60,8 @@ struct Functions {
 // sets thread-local state and calls pthread_once every time).
 std::atomic<bool> g_loaded{false};
 Functions g_fn;
-decltype(&std::calloc) g_calloc = nullptr;
+using CallocFn = void* (*)(std::size_t, std::size_t);
+CallocFn g_calloc = nullptr;
 std::once_flag g_once;
 
 // The library's symbols are looked up in it and its dependencies first:
@@ -90,8 +91,10 @@ void Load() {
   }
   ORLIX_NETSNMP_FUNCTIONS(ORLIX_RESOLVE)
 #undef ORLIX_RESOLVE
-  // The allocator the library frees with, for memory handed to it to free.
-  auto* alloc = reinterpret_cast<decltype(&std::calloc)>(dlsym(lib, "calloc"));
+  // The allocator the library frees with, for memory handed to it to free:
+  // the program's, unless the library binds to its own dependencies first.
+  CallocFn alloc = [](std::size_t count, std::size_t size) { return std::calloc(count, size); };
+  if (kOpenFlags & RTLD_DEEPBIND) alloc = reinterpret_cast<CallocFn>(dlsym(lib, "calloc"));
   if (!alloc) {
     std::fprintf(stderr, "orlix: the SNMP library has no function calloc\n");
     all = false;
