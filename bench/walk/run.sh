@@ -6,12 +6,15 @@
 # many-windows benchmark compares the console's cost per reply with.
 #   bench/walk/run.sh [BUILD_DIR]
 #   ORLIX_BENCH_ROOT    subtree to walk (default 1.3.6.1.2.1)
-#   ORLIX_BENCH_ROUNDS  rounds, each one walk of each kind (default 9)
+#   ORLIX_BENCH_ROUNDS  rounds, each one walk of each kind (default 25: on a
+#                       shared machine one round's ratio spreads over 0.7 to
+#                       1.4 even with snmpwalk on both sides, and the median of
+#                       9 such rounds still over about +-10 %)
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 build=${1:-build}
 root=${ORLIX_BENCH_ROOT:-1.3.6.1.2.1}
-rounds=${ORLIX_BENCH_ROUNDS:-9}
+rounds=${ORLIX_BENCH_ROUNDS:-25}
 driver=$build/bench/walk/bench_walk
 [ -x "$driver" ] || { echo "build $driver first (cmake --build $build --target bench_walk)" >&2; exit 1; }
 

@@ -9,6 +9,7 @@
 #include <net-snmp/net-snmp-includes.h>
 #include <net-snmp/library/large_fd_set.h>
 
+#include <QEvent>
 #include <QSocketNotifier>
 #include <QTimer>
 #include <QtGlobal>
@@ -34,6 +35,28 @@ namespace {
 
 using Key = std::uintptr_t;
 
+// Calls its handler for each read event, without the signal the toolkit's
+// notifier emits (twice, through the connection machinery) for every datagram.
+// The handler may delete the notifier.
+class ReadNotifier : public QSocketNotifier {
+ public:
+  using Handler = void (*)(void* context);
+  ReadNotifier(int sock, Handler handler, void* context)
+      : QSocketNotifier(sock, QSocketNotifier::Read), handler_(handler), context_(context) {}
+
+ protected:
+  bool event(QEvent* e) override {
+    if (e->type() != QEvent::SockAct) return QSocketNotifier::event(e);
+    const Handler handler = handler_;
+    handler(context_);
+    return true;
+  }
+
+ private:
+  Handler handler_;
+  void* context_;
+};
+
 struct Message {
   std::uint32_t src = 0;  // addresses in network order
   std::uint32_t dst = 0;
@@ -58,8 +81,9 @@ struct AgentLink {
   int sock = -1;
   std::uint32_t local = 0;  // the socket's own address, read once, at its first reply
   bool localKnown = false;
-  QSocketNotifier* notifier = nullptr;
+  ReadNotifier* notifier = nullptr;
   QTimer* timer = nullptr;
+  int timerMs = 0;  // the interval the running timer was last started with
 };
 
 struct Session {
@@ -128,7 +152,7 @@ struct TrapListener {
   void* sessp = nullptr;
   int sock = -1;
   std::uint32_t addr = 0;
-  QSocketNotifier* notifier = nullptr;
+  ReadNotifier* notifier = nullptr;
 };
 
 // Handles are a serial number that is never handed out twice, shifted left,
@@ -210,10 +234,11 @@ struct Layer {
   bool trapWarningShown = false;
 };
 
-Layer& L() {
-  static Layer* layer = new Layer;  // never destroyed: no teardown order against Qt
-  return *layer;
-}
+// Never destroyed: no teardown order against Qt. Made when the library loads,
+// so the many calls for every reply are a plain load, not a guarded static.
+Layer* const g_layer = new Layer;
+
+inline Layer& L() { return *g_layer; }
 
 template <typename H>
 Key K(H h) {
@@ -270,7 +295,11 @@ void Deliver(Key sessionKey, Message message) {
 // than one time-out from now, so both skip the question while the timer runs
 // within that. With nothing outstanding the timer runs out once and stops.
 void Reschedule(AgentLink* link, bool afterSend) {
-  if (link->timer->isActive() && (!afterSend || link->timer->remainingTime() <= L().settings.timeoutMs)) return;
+  if (link->timer->isActive()) {
+    if (!afterSend) return;
+    // Started no later than now, so it fires within its interval from now.
+    if (link->timerMs <= L().settings.timeoutMs || link->timer->remainingTime() <= L().settings.timeoutMs) return;
+  }
   int numfds = 0;
   int block = 1;
   timeval tv{0, 0};
@@ -285,7 +314,8 @@ void Reschedule(AgentLink* link, bool afterSend) {
   long ms = tv.tv_sec * 1000L + (tv.tv_usec + 999) / 1000;
   if (ms < 0) ms = 0;
   if (link->timer->isActive() && link->timer->remainingTime() <= ms) return;
-  link->timer->start(static_cast<int>(ms));
+  link->timerMs = static_cast<int>(ms);
+  link->timer->start(link->timerMs);
 }
 
 // Reads one datagram, or with maxDatagrams > 1 what the socket holds now up to
@@ -385,35 +415,45 @@ void CloseLink(AgentLink* link) {
 // Receives for an agent link in place of the UDP transport's own receive,
 // which also asks the socket for its local address at every datagram (a
 // system call a reply that only a client reads has no use for). What it hands
-// net-snmp is the same: the sender in a malloc'd address pair.
+// net-snmp is the same: the sender in an address pair from the allocator the
+// library frees it with.
 int FilteredRecv(netsnmp_transport* t, void* buf, int size, void** opaque, int* olength) {
   *opaque = nullptr;
   *olength = 0;
   auto it = L().filters.find(t);
   if (it == L().filters.end() || t->sock < 0) return -1;
   const RecvFilter f = it->second;
-  auto* pair = static_cast<netsnmp_indexed_addr_pair*>(std::calloc(1, sizeof(netsnmp_indexed_addr_pair)));
-  if (!pair) return -1;
+  sockaddr_storage from{};
   int n;
   do {
-    socklen_t fromLen = sizeof(pair->remote_addr);
-    n = static_cast<int>(recvfrom(t->sock, buf, static_cast<std::size_t>(size), MSG_DONTWAIT, &pair->remote_addr.sa,
-                                  &fromLen));
+    socklen_t fromLen = sizeof from;
+    n = static_cast<int>(recvfrom(t->sock, buf, static_cast<std::size_t>(size), MSG_DONTWAIT,
+                                  reinterpret_cast<sockaddr*>(&from), &fromLen));
   } while (n < 0 && errno == EINTR);
+  if (n < 0) return -1;
   // Datagrams from anywhere but the agent's address and port are dropped before
   // net-snmp matches them to a request, so a forgery cannot use one up.
-  if (n >= 0 && !(pair->remote_addr.sa.sa_family == AF_INET && pair->remote_addr.sin.sin_addr.s_addr == f.agent &&
-                  pair->remote_addr.sin.sin_port == f.port)) {
-    n = -1;
+  const auto& sin = reinterpret_cast<const sockaddr_in&>(from);
+  if (from.ss_family != AF_INET || sin.sin_addr.s_addr != f.agent || sin.sin_port != f.port) {
     errno = EAGAIN;
-  }
-  if (n < 0) {
-    std::free(pair);
     return -1;
   }
+  auto* pair = static_cast<netsnmp_indexed_addr_pair*>(NetSnmpCalloc(1, sizeof(netsnmp_indexed_addr_pair)));
+  if (!pair) return -1;
+  pair->remote_addr.sin = sin;
   *opaque = pair;
   *olength = sizeof(netsnmp_indexed_addr_pair);
   return n;
+}
+
+void ReadLink(void* context) {
+  auto* link = static_cast<AgentLink*>(context);
+  // The reply's window gets it in this turn of the loop, not the next, and
+  // without a wake-up of the loop: a walk waits for each reply. Delivered
+  // when the scope ends, last, since the window may close the link.
+  DeferredPostedMessages deliverAtEnd;
+  ReadSocket(link->sessp, link->sock);
+  Reschedule(link, false);
 }
 
 AgentLink* OpenLink(Key sessionKey, Session& s, std::uint32_t agent, const std::string& community) {
@@ -450,18 +490,10 @@ AgentLink* OpenLink(Key sessionKey, Session& s, std::uint32_t agent, const std::
   link->community = community;
   link->sessp = sessp;
   link->sock = t->sock;
-  link->notifier = new QSocketNotifier(t->sock, QSocketNotifier::Read);
   link->timer = new QTimer;
   link->timer->setSingleShot(true);
   AgentLink* raw = link.get();
-  QObject::connect(link->notifier, &QSocketNotifier::activated, [raw] {
-    // The reply's window gets it in this turn of the loop, not the next, and
-    // without a wake-up of the loop: a walk waits for each reply. Delivered
-    // when the scope ends, last, since the window may close the link.
-    DeferredPostedMessages deliverAtEnd;
-    ReadSocket(raw->sessp, raw->sock);
-    Reschedule(raw, false);
-  });
+  link->notifier = new ReadNotifier(t->sock, ReadLink, raw);
   QObject::connect(link->timer, &QTimer::timeout, [raw] {
     snmp_sess_timeout(raw->sessp);
     Reschedule(raw, false);
@@ -511,10 +543,9 @@ bool OpenTrapListener() {
   tl.sessp = sessp;
   tl.sock = sock;
   tl.addr = st.trapAddress;
-  tl.notifier = new QSocketNotifier(sock, QSocketNotifier::Read);
-  QObject::connect(tl.notifier, &QSocketNotifier::activated, [] {
+  tl.notifier = new ReadNotifier(sock, [](void*) {
     if (L().traps.sessp) ReadSocket(L().traps.sessp, L().traps.sock, 64);
-  });
+  }, nullptr);
   return true;
 }
 
