@@ -48,35 +48,14 @@ struct Functions {
 #undef ORLIX_SLOT
 };
 
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-#define ORLIX_NO_DEEPBIND 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
-#define ORLIX_NO_DEEPBIND 1
-#endif
-#endif
-
 // Every stand-in checks this before its call: one load, no call_once (which
 // sets thread-local state and calls pthread_once every time).
 std::atomic<bool> g_loaded{false};
 Functions g_fn;
-using CallocFn = void* (*)(std::size_t, std::size_t);
-CallocFn g_calloc = nullptr;
 std::once_flag g_once;
 
-// The library's symbols are looked up in it and its dependencies first:
-// searched through the whole program's libraries (the toolkit's among them)
-// the load takes twice as long. So a preloaded library does not stand in for
-// what it calls (its allocator included: see NetSnmpCalloc). Sanitizer
-// runtimes refuse the flag.
-constexpr int kOpenFlags = RTLD_NOW | RTLD_LOCAL
-#ifndef ORLIX_NO_DEEPBIND
-                           | RTLD_DEEPBIND
-#endif
-    ;
-
 void Load() {
-  void* lib = dlopen(ORLIX_NETSNMP_SONAME, kOpenFlags);
+  void* lib = dlopen(ORLIX_NETSNMP_SONAME, RTLD_NOW | RTLD_LOCAL);
   if (!lib) {
     std::fprintf(stderr, "orlix: cannot load the SNMP library: %s\n", dlerror());
     return;
@@ -91,17 +70,8 @@ void Load() {
   }
   ORLIX_NETSNMP_FUNCTIONS(ORLIX_RESOLVE)
 #undef ORLIX_RESOLVE
-  // The allocator the library frees with, for memory handed to it to free:
-  // the program's, unless the library binds to its own dependencies first.
-  CallocFn alloc = [](std::size_t count, std::size_t size) { return std::calloc(count, size); };
-  if (kOpenFlags & RTLD_DEEPBIND) alloc = reinterpret_cast<CallocFn>(dlsym(lib, "calloc"));
-  if (!alloc) {
-    std::fprintf(stderr, "orlix: the SNMP library has no function calloc\n");
-    all = false;
-  }
   if (!all) return;  // the library stays loaded: it may be in use elsewhere in the process
   g_fn = fn;
-  g_calloc = alloc;
   g_loaded.store(true, std::memory_order_release);
 }
 
@@ -122,11 +92,6 @@ bool NetSnmpLoaded() {
   if (g_loaded.load(std::memory_order_acquire)) return true;
   std::call_once(g_once, Load);
   return g_loaded.load(std::memory_order_acquire);
-}
-
-void* NetSnmpCalloc(std::size_t count, std::size_t size) {
-  if (!g_loaded.load(std::memory_order_acquire)) return nullptr;
-  return g_calloc(count, size);
 }
 
 }  // namespace orlix::winsnmp

@@ -415,8 +415,7 @@ void CloseLink(AgentLink* link) {
 // Receives for an agent link in place of the UDP transport's own receive,
 // which also asks the socket for its local address at every datagram (a
 // system call a reply that only a client reads has no use for). What it hands
-// net-snmp is the same: the sender in an address pair from the allocator the
-// library frees it with.
+// net-snmp is the same: the sender in a malloc'd address pair.
 int FilteredRecv(netsnmp_transport* t, void* buf, int size, void** opaque, int* olength) {
   *opaque = nullptr;
   *olength = 0;
@@ -438,7 +437,7 @@ int FilteredRecv(netsnmp_transport* t, void* buf, int size, void** opaque, int* 
     errno = EAGAIN;
     return -1;
   }
-  auto* pair = static_cast<netsnmp_indexed_addr_pair*>(NetSnmpCalloc(1, sizeof(netsnmp_indexed_addr_pair)));
+  auto* pair = static_cast<netsnmp_indexed_addr_pair*>(std::calloc(1, sizeof(netsnmp_indexed_addr_pair)));
   if (!pair) return -1;
   pair->remote_addr.sin = sin;
   *opaque = pair;
