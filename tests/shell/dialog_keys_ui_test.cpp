@@ -46,21 +46,11 @@ class DialogKeys : public ShellTest {
     ShellTest::SetUp();
     ShellCalls().snmpStartup = &OkStartup;
     ShellCalls().snmpCleanup = &OkCleanup;
-    ShellTestApp& app = MakeApp(false);
-    ASSERT_TRUE(app.InitInstance());
-    m_started = true;
-    m_frame = static_cast<CMainFrame*>(app.m_pMainWnd);
-  }
-  void TearDown() override {
-    if (m_started) {
-      DestroyMainWindow();
-      m_app->ExitInstance();
-    }
-    ShellTest::TearDown();
+    ASSERT_TRUE(StartConsole());
+    m_frame = MainFrame();
   }
   bool Choose(const QString& menuTitle, UINT id) { return ChooseFromMenuBar(m_frame, menuTitle, id); }
 
-  bool m_started = false;
   CMainFrame* m_frame = nullptr;
 };
 

@@ -53,22 +53,12 @@ class FocusX11 : public ShellTest {
     ShellCalls().snmpCleanup = &OkCleanup;
     WriteServer("Alpha", nullptr, "127.0.0.1", "public");
     WriteServer("Beta", nullptr, "127.0.0.2", "public");
-    ShellTestApp& app = MakeApp(false);
-    ASSERT_TRUE(app.InitInstance());
-    m_started = true;
-    m_frame = static_cast<CMainFrame*>(app.m_pMainWnd);
-    POSITION pos = app.GetServerListDoc()->GetFirstViewPosition();
-    auto* view = dynamic_cast<CServerManagerView*>(app.GetServerListDoc()->GetNextView(pos));
+    ASSERT_TRUE(StartConsole());
+    m_frame = MainFrame();
+    CServerManagerView* view = ServerManagerView();
     ASSERT_NE(view, nullptr);
     m_list = &view->GetListCtrl();
     ASSERT_EQ(m_list->GetItemCount(), 2);
-  }
-  void TearDown() override {
-    if (m_started) {
-      DestroyMainWindow();
-      m_app->ExitInstance();
-    }
-    ShellTest::TearDown();
   }
 
   // The list's view of the current mode.
@@ -126,7 +116,6 @@ class FocusX11 : public ShellTest {
     return false;
   }
 
-  bool m_started = false;
   CMainFrame* m_frame = nullptr;
   CListCtrl* m_list = nullptr;
 };

@@ -88,26 +88,13 @@ class MenuWalk : public ShellTest {
     WriteServer("Alpha", &types[0], "127.0.0.1", "public");
     WriteServer("Beta", &types[1], "127.0.0.1", "public");
     WriteServer("Gamma", &types[2], "127.0.0.1", "public");
-    ShellTestApp& app = MakeApp(false);
-    ASSERT_TRUE(app.InitInstance());
-    m_started = true;
-    m_frame = static_cast<CMainFrame*>(app.m_pMainWnd);
-    m_manager = ManagerView();
+    ASSERT_TRUE(StartConsole());
+    m_frame = MainFrame();
+    m_manager = ServerManagerView();
     ASSERT_NE(m_manager, nullptr);
     ASSERT_NE(TrapsView(), nullptr);
   }
-  void TearDown() override {
-    if (m_started) {
-      DestroyMainWindow();
-      m_app->ExitInstance();
-    }
-    ShellTest::TearDown();
-  }
 
-  CServerManagerView* ManagerView() {
-    POSITION pos = m_app->GetServerListDoc()->GetFirstViewPosition();
-    return dynamic_cast<CServerManagerView*>(m_app->GetServerListDoc()->GetNextView(pos));
-  }
   CTrapsView* TrapsView() {
     POSITION pos = m_app->m_pTrapsDoc->GetFirstViewPosition();
     return dynamic_cast<CTrapsView*>(m_app->m_pTrapsDoc->GetNextView(pos));
@@ -194,7 +181,6 @@ class MenuWalk : public ShellTest {
     for (Kind kind : {kRV3100, kRV5300, kRV6500}) ASSERT_NE(ServerFrame(kind), nullptr) << kLetters[kind];
   }
 
-  bool m_started = false;
   CMainFrame* m_frame = nullptr;
   CServerManagerView* m_manager = nullptr;
 };

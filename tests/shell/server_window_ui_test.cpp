@@ -34,29 +34,18 @@ class ServerWindow : public ShellTest {
     setenv("ORLIX_SNMP_RETRIES", "0", 1);
     const DWORD rv6500 = 2;
     WriteServer("Gamma", &rv6500, "127.0.0.1", "public");
-    ShellTestApp& app = MakeApp(false);
-    ASSERT_TRUE(app.InitInstance());
-    m_started = true;
-    m_frame = static_cast<CMainFrame*>(app.m_pMainWnd);
-  }
-  void TearDown() override {
-    if (m_started) {
-      DestroyMainWindow();
-      m_app->ExitInstance();
-    }
-    ShellTest::TearDown();
+    ASSERT_TRUE(StartConsole());
+    m_frame = MainFrame();
   }
   bool Choose(const QString& menuTitle, UINT id) { return ChooseFromMenuBar(m_frame, menuTitle, id); }
 
-  bool m_started = false;
   CMainFrame* m_frame = nullptr;
 };
 
 }  // namespace
 
 TEST_F(ServerWindow, MaximisedWindowKeepsTheTreeAndColumnWidthsAndGivesTheListTheRoom) {
-  POSITION pos = m_app->GetServerListDoc()->GetFirstViewPosition();
-  auto* manager = dynamic_cast<CServerManagerView*>(m_app->GetServerListDoc()->GetNextView(pos));
+  CServerManagerView* manager = ServerManagerView();
   ASSERT_NE(manager, nullptr);
   manager->GetListCtrl().SetItemState(0, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
   ASSERT_TRUE(Choose("&Server", ID_SERVER_CONNECT));

@@ -17,6 +17,9 @@
 #include <filesystem>
 
 #include "console_wiring.h"
+#include "main_frame.h"
+#include "server_manager_doc.h"
+#include "server_manager_view.h"
 #include "registry/registry.h"
 
 namespace fs = std::filesystem;
@@ -48,6 +51,11 @@ void ShellTest::SetUp() {
 }
 
 void ShellTest::TearDown() {
+  if (m_started) {
+    m_started = false;
+    DestroyMainWindow();
+    m_app->ExitInstance();
+  }
   DestroyMainWindow();
   m_app.reset();
   AfxPumpMessages();
@@ -62,6 +70,22 @@ ShellTestApp& ShellTest::MakeApp(bool setRegistryKey) {
   m_app = std::make_unique<ShellTestApp>();
   if (setRegistryKey) m_app->SetRegistryKey("Velkora");
   return *m_app;
+}
+
+bool ShellTest::StartConsole() {
+  m_started = MakeApp(false).InitInstance();
+  return m_started;
+}
+
+CMainFrame* ShellTest::MainFrame() const {
+  return m_app ? dynamic_cast<CMainFrame*>(m_app->m_pMainWnd) : nullptr;
+}
+
+CServerManagerView* ShellTest::ServerManagerView() const {
+  CServerManagerDoc* doc = m_app ? m_app->GetServerListDoc() : nullptr;
+  if (!doc) return nullptr;
+  POSITION pos = doc->GetFirstViewPosition();
+  return pos ? dynamic_cast<CServerManagerView*>(doc->GetNextView(pos)) : nullptr;
 }
 
 void ShellTest::DestroyMainWindow() {

@@ -16,6 +16,9 @@
 #include "registry/registry.h"
 #include "shell_wiring.h"
 
+class CMainFrame;
+class CServerManagerView;
+
 class ShellTestApp : public COrlixApp {
  public:
   ShellTestApp() = default;
@@ -29,6 +32,11 @@ class ShellTest : public ::testing::Test {
   // Creates the application object (the profile key is set as start-up does).
   ShellTestApp& MakeApp(bool setRegistryKey = true);
   void DestroyMainWindow();
+  // The whole start-up of a new application object; when it succeeds the
+  // console is shut down (main window first) as the test ends.
+  bool StartConsole();
+  CMainFrame* MainFrame() const;
+  CServerManagerView* ServerManagerView() const;
 
   // Registry helpers under HKEY_CURRENT_USER "Software\Velkora\Orlix".
   static void WriteServer(const std::string& name, const DWORD* type, const char* address, const char* community);
@@ -40,6 +48,7 @@ class ShellTest : public ::testing::Test {
 
   std::string m_home;
   std::unique_ptr<ShellTestApp> m_app;
+  bool m_started = false;
 };
 
 std::string LoadTestString(UINT id);

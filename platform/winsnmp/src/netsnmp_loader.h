@@ -2,7 +2,7 @@
 
 namespace orlix::winsnmp {
 
-// Loads the SNMP library once (waiting for a preload under way); false when it
+// Loads the SNMP library once (a second caller waits for the first); false when it
 // or one of its functions cannot be found.
 bool NetSnmpLoaded();
 
